@@ -1,0 +1,5 @@
+#pragma once
+#include "state/context.h"
+namespace krm {
+void damageControl(Context& ctx);  // D
+}  // namespace krm

@@ -1,0 +1,7 @@
+#pragma once
+#include "state/context.h"
+namespace krm {
+void alterTurret(Context& ctx);          // A
+void fireMainGun(Context& ctx);          // F
+void aimShell(Context& ctx, int slot);   // books the impact cell in a free strike slot
+}  // namespace krm

@@ -1,0 +1,6 @@
+#pragma once
+#include "state/context.h"
+namespace krm {
+void localMap(Context& ctx);     // L
+void viewStrikes(Context& ctx);  // *
+}  // namespace krm

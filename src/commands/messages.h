@@ -1,0 +1,8 @@
+#pragma once
+#include <string>
+#include "state/context.h"
+namespace krm {
+void sendMessage(Context& ctx);  // "
+void viewScores(Context& ctx);   // V, and the entry status of a destroyed tank
+int findPlayerByName(const Context& ctx, const std::string& name);
+}  // namespace krm

@@ -1,0 +1,7 @@
+#pragma once
+#include "state/context.h"
+namespace krm {
+void tankStatus(Context& ctx);         // T
+void changeCourseSpeed(Context& ctx);  // C
+void navComputer(Context& ctx);        // N
+}  // namespace krm

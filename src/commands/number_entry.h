@@ -1,0 +1,20 @@
+// The number entries of the commands: an empty entry aborts, anything but a whole number is
+// asked again.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "state/context.h"
+
+namespace krm {
+
+// The result of reading one entry with readLine (upper-casing on).
+struct Entry {
+  bool empty = true;               // <Enter> alone (or the visit is over): abort the command
+  std::optional<long long> value;  // the number, when the entry is one
+};
+
+Entry readNumberEntry(Context& ctx, int maxLength);
+
+}  // namespace krm

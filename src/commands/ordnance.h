@@ -1,0 +1,7 @@
+#pragma once
+#include "state/context.h"
+namespace krm {
+void mineArea(Context& ctx);           // M
+void launchBaseMissile(Context& ctx);  // B
+void destructSequence(Context& ctx);   // !
+}  // namespace krm

@@ -1,0 +1,8 @@
+#pragma once
+#include "state/context.h"
+namespace krm {
+void radarScan(Context& ctx);     // R
+void trackingScan(Context& ctx);  // I
+void launchRisc(Context& ctx);    // O
+void playerScan(Context& ctx);    // P
+}  // namespace krm

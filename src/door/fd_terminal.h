@@ -1,0 +1,35 @@
+// The caller's link on Linux: standard input and output of the process.
+//
+// When standard input is a terminal it is switched to raw mode (no echo, no line buffering,
+// no signal keys, no output processing) for the life of the object, and restored on every
+// way out, including the termination signals. SIGHUP and SIGTERM mark the link as lost.
+#pragma once
+
+#include <string_view>
+
+#include "door/terminal.h"
+
+namespace krm {
+
+class FdTerminal final : public Terminal {
+ public:
+  FdTerminal(int inFd, int outFd);
+  ~FdTerminal() override;
+  FdTerminal(const FdTerminal&) = delete;
+  FdTerminal& operator=(const FdTerminal&) = delete;
+
+  bool send(std::string_view bytes) override;
+  int readByte() override;
+  bool byteWaiting() override;
+  bool linkLost() const override;
+
+ private:
+  int in_;
+  int out_;
+  bool lost_ = false;
+};
+
+// Installs the SIGHUP/SIGTERM handlers that make every FdTerminal report a lost link.
+void installHangupHandlers();
+
+}  // namespace krm

@@ -1,0 +1,29 @@
+// Number and text formatting shared by every screen.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace krm {
+
+std::string formatNumber(double value);
+std::string formatReal(double value, int decimals);
+std::string intText(long long n);
+std::string durationText(double seconds);
+std::string upperCase(std::string_view text);
+std::string padLeft(std::string_view text, int width);
+std::string padRight(std::string_view text, int width);
+
+// A whole number in the door's strict form: leading blanks, then an optional sign and decimal
+// digits, or "$" and hexadecimal digits, and nothing after. Values beyond 32 bits saturate.
+std::optional<long long> parseWholeNumber(std::string_view text);
+
+// The same, kept in 16 bits as the door's number fields are (low 16 bits, two's complement).
+std::optional<int16_t> parseInt16(std::string_view text);
+
+// The number at the start of the text; 0 when there is none.
+int16_t textToInt(std::string_view text);
+
+}  // namespace krm

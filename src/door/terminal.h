@@ -1,0 +1,39 @@
+// The caller's link, as the door sees it: a byte sink and a key source.
+//
+// The program binds it to its standard input and output (fd_terminal.h); tests bind it to a
+// scripted key list and a byte buffer. Nothing else in the program touches the terminal.
+#pragma once
+
+#include <string_view>
+
+namespace krm {
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Hands the bytes on at once, as one unit. Returns false when the other end is gone
+  // (a hang-up); the door then ends the visit rather than the program.
+  virtual bool send(std::string_view bytes) = 0;
+
+  // Waits for one byte from the caller. Returns -1 when no byte will ever come again
+  // (end of input, hang-up, or a termination signal); never blocks once that is known.
+  virtual int readByte() = 0;
+
+  // True when a byte can be read without waiting. Never blocks.
+  virtual bool byteWaiting() = 0;
+
+  // True once the link is known to be gone (end of input, output error or signal).
+  virtual bool linkLost() const = 0;
+};
+
+// A terminal with no caller: output vanishes and there is never a key.
+class NullTerminal final : public Terminal {
+ public:
+  bool send(std::string_view) override { return true; }
+  int readByte() override { return -1; }
+  bool byteWaiting() override { return false; }
+  bool linkLost() const override { return true; }
+};
+
+}  // namespace krm

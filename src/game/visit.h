@@ -1,0 +1,22 @@
+// One visit of the door, from the command line to the save. Returns the exit code.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+#include "state/random.h"
+
+namespace krm {
+
+struct VisitResult {
+  int exitCode = 0;
+};
+
+// Runs the whole start-up, turn, entry status, results, menu and save sequence in dir.
+// Throws IoError on an input/output error of a state or settings file.
+int runVisit(Door& door, Random& rng, const std::filesystem::path& dir,
+             const std::vector<std::string>& args);
+
+}  // namespace krm
