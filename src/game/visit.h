@@ -10,9 +10,6 @@
 
 namespace krm {
 
-struct VisitResult {
-  int exitCode = 0;
-};
 
 // Runs the whole start-up, turn, entry status, results, menu and save sequence in dir.
 // Throws IoError on an input/output error of a state or settings file.

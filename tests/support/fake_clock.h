@@ -8,7 +8,13 @@ namespace krm::test {
 class FakeClock final : public Clock {
  public:
   FakeClock() { t_.hour = 12; t_.dayOfMonth = 15; }
-  TimeOfDay now() const override { return t_; }
+  // Each reading moves the clock on by autoAdvance seconds, for a visit whose time runs out.
+  TimeOfDay now() const override {
+    TimeOfDay t = t_;
+    if (autoAdvance > 0) const_cast<FakeClock*>(this)->advance(autoAdvance);
+    return t;
+  }
+  double autoAdvance = 0;
 
   void setTime(int hour, int minute, int second, int hundredths = 0) {
     t_.hour = hour;
