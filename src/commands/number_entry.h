@@ -17,4 +17,7 @@ struct Entry {
 
 Entry readNumberEntry(Context& ctx, int maxLength);
 
+// True when the entry is a whole number from lo to hi.
+bool entryWithin(const Entry& entry, long long lo, long long hi);
+
 }  // namespace krm
