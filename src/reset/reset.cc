@@ -1,0 +1,182 @@
+#include "reset/reset.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/format.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "state/codecs.h"
+#include "state/game_lock.h"
+#include "state/state_files.h"
+
+namespace krm {
+
+namespace {
+
+constexpr const char* kTitle = "KRM-init v 1.40";
+constexpr const char* kAnsiClear = "\x1b[2J\x1b[H";
+constexpr int kBaseAreaMin = 10;  // bases stand within 10..188 East and 10..187 South
+constexpr int kBaseSpanX = 179;
+constexpr int kBaseSpanY = 178;
+
+// Ten dots, one for every twenty columns, so the operator sees the map being drawn.
+void buildMap(GameState& g, Random& rng, Door& console) {
+  write(console, "Resetting Map.");
+  for (int x = 1; x <= kArenaSize; ++x) {
+    if (x % 20 == 0) write(console, ".");
+    for (int y = 1; y <= kArenaSize; ++y) {
+      g.map.set(x, y, static_cast<uint8_t>(kGroundLight + rng.random(3)));
+    }
+  }
+  newLine(console);
+}
+
+// Draws base and tank cells until both are open ground and the base keeps its distance, one
+// "o" for every draw that is thrown back. False when the bound runs out first.
+bool placeSlot(GameState& g, int slot, int spacing, Random& rng, Door& console) {
+  PlayerRecord& p = g.players[slot];
+  for (int draw = 0; draw < kPlacementDrawLimit; ++draw) {
+    p.baseX = static_cast<uint8_t>(kBaseAreaMin + rng.random(kBaseSpanX));
+    p.baseY = static_cast<uint8_t>(kBaseAreaMin + rng.random(kBaseSpanY));
+    p.tankX = p.baseX;
+    p.tankY = static_cast<uint8_t>(p.baseY + 1);
+    if (isGround(g.map.at(p.baseX, p.baseY)) && isGround(g.map.at(p.tankX, p.tankY)) &&
+        baseSpacingOk(g, slot, spacing)) {
+      return true;
+    }
+    write(console, "o");
+  }
+  return false;
+}
+
+// Every field of a fresh slot; settings that land in a byte field keep their low 8 bits.
+void equipSlot(GameState& g, int slot, const Settings& s) {
+  PlayerRecord& p = g.players[slot];
+  g.map.set(p.baseX, p.baseY, static_cast<uint8_t>(slot + 10));
+  p.groundUnderTank = g.map.at(p.tankX, p.tankY);
+  g.map.set(p.tankX, p.tankY, static_cast<uint8_t>(slot));
+  p.targetSpeed = 0;
+  p.heading = 0;
+  p.turretRotation = 0;
+  p.turretElevation = 0;
+  p.shells = static_cast<uint8_t>(s[8]);
+  p.mines = static_cast<uint8_t>(s[9]);
+  p.sysCannon = static_cast<uint8_t>(s[38]);
+  p.sysEngine = static_cast<uint8_t>(s[39]);
+  p.sysRadar = static_cast<uint8_t>(s[40]);
+  p.sysTracking = static_cast<uint8_t>(s[41]);
+  p.sysNavigation = static_cast<uint8_t>(s[42]);
+  p.sysTurret = static_cast<uint8_t>(s[43]);
+  p.sysDamageControl = static_cast<uint8_t>(s[44]);
+  p.sysRisc = static_cast<uint8_t>(s[45]);
+  p.sysMineDropper = static_cast<uint8_t>(s[46]);
+  p.abmLaunchedToday = 0;
+  p.shotsToday = 0;
+  p.repairsToday = 0;
+  p.expertMode = 0;
+  p.speed = 0;
+  p.resultsSeen = 0;
+  p.abmsLeft = 9;
+  p.riscsLeft = s[10];
+}
+
+// The eight files of a new game, in the order the reset writes them.
+std::vector<FileImage> newGameImages(const GameState& g, int16_t today) {
+  const std::string strikeList(g.turn.strikeList.begin(), g.turn.strikeList.end());
+  return {
+      {"message.tnk", encodeMessageFile(g)}, {"names.tnk", encodeNamesFile(g)},
+      {"map.tnk", encodeMapFile(g)},         {"players.tnk", encodePlayersFile(g)},
+      {"shell.tnk", encodeShellFile(g)},     {"result2.tnk", strikeList},
+      {"date.tnk", encodeDateFile(today)},   {"result.tnk", ""},
+  };
+}
+
+}  // namespace
+
+bool baseSpacingOk(const GameState& state, int slot, int spacing) {
+  if (slot < 1 || slot > kPlayerSlots) return false;
+  const PlayerRecord& me = state.players[slot];
+  bool ok = true;
+  for (int j = 1; j < slot; ++j) {
+    const PlayerRecord& other = state.players[j];
+    const int32_t dx = int32_t{other.baseX} - me.baseX;
+    const int32_t dy = int32_t{other.baseY} - me.baseY;
+    const long d = std::lround(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+    if (d < spacing) ok = false;
+  }
+  return ok;
+}
+
+bool buildNewGame(const Settings& settings, Random& rng, GameState& out, Door& console) {
+  out = GameState{};
+  buildMap(out, rng, console);
+
+  write(console, "Resetting Players.");
+  for (int slot = 1; slot <= kPlayerSlots; ++slot) {
+    if (slot % 2 == 0) write(console, ".");
+    out.players[slot] = PlayerRecord{};
+    if (!placeSlot(out, slot, settings[3], rng, console)) {
+      newLine(console);
+      return false;
+    }
+    equipSlot(out, slot, settings);
+  }
+  newLine(console);
+
+  write(console, "Clearing Shell file...");
+  out.strikes.fill(ShellRecord{});
+  out.turn.strikeList.fill(0);
+  newLine(console);
+  return true;
+}
+
+int runReset(Door& console, Random& rng, const std::filesystem::path& dir, ScreenClear clear) {
+  const Settings settings = readSettings(dir);
+
+  // The reset replaces every state file, so a visit that holds the game in memory would
+  // write its old world back over the new one. Refuse rather than wait for the caller.
+  std::optional<GameLock> lock = GameLock::acquire(dir, 0);
+  if (!lock) {
+    writeLine(console, "A visit to the game is in progress; reset refused. Try again later.");
+    return kResetRefused;
+  }
+
+  reseedFromClock(rng, console.clock);
+  if (clear == ScreenClear::kAnsi) write(console, kAnsiClear);
+  writeLine(console, kTitle);
+  newLine(console);
+
+  GameState game;
+  if (!buildNewGame(settings, rng, game, console)) {
+    writeLine(console, "Base spacing (line 3 of tankcfg.cfg) of " + intText(settings[3]) +
+                           " km is too large for ten bases.");
+    return kResetRefused;
+  }
+
+  writeLine(console, "Are you sure you want to reset the program? (Y/N)");
+  const uint8_t key = readKey(console);
+  // The console is no caller: when its input ends there is simply no answer, and the
+  // operator's screen must still say what became of the reset.
+  console.session.sessionOver = false;
+
+  if (key != 'Y' && key != 'y') {
+    writeLine(console, "Aborted!");
+    return 0;
+  }
+  recoverCommit(dir);
+  commitFiles(dir, newGameImages(game, static_cast<int16_t>(console.clock.now().dayOfMonth)));
+  writeLine(console, "Complete!");
+  return 0;
+}
+
+int runReset(Door& console, Random& rng, const std::filesystem::path& dir) {
+  return runReset(console, rng, dir,
+                  isatty(STDOUT_FILENO) == 1 ? ScreenClear::kAnsi : ScreenClear::kNone);
+}
+
+}  // namespace krm
