@@ -20,8 +20,8 @@ class Random {
   uint32_t seed_;
 };
 
-// Reseeds from the time of day (hundredths since midnight), so that two reseeds within the
-// same hundredth of a second give the same sequence.
+// Reseeds from the time of day: seed = hour << 24 | minute << 16 | second << 8 | hundredths,
+// so that two reseeds within the same hundredth of a second give the same sequence.
 void reseedFromClock(Random& rng, const Clock& clock);
 
 }  // namespace krm

@@ -9,11 +9,39 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state/records.h"
 
 namespace krm {
+
+// The eight files of a game's state; nothing else is ever written through commitFiles.
+constexpr std::array<const char*, 8> kStateFileNames = {"players.tnk", "shell.tnk",  "message.tnk",
+                                                        "map.tnk",     "names.tnk",  "date.tnk",
+                                                        "result.tnk",  "result2.tnk"};
+
+// A save is all or nothing across its files, because a door meets power cuts, kill -9 and full
+// disks at any moment:
+//
+//   1. every file is written whole as NAME.new (created anew) and fsynced;
+//   2. the marker, listing the names, is written as kCommitMarkerTemp, fsynced, renamed to
+//      kCommitMarker, and the directory is fsynced: from here on the save has happened;
+//   3. each NAME.new is renamed over NAME and the directory is fsynced;
+//   4. the marker is removed and the directory fsynced again.
+//
+// An error before step 2 is complete removes the .new files and leaves the old state whole.
+// recoverCommit finishes step 3 when it finds a complete marker, and otherwise drops the .new
+// files and the temporary marker. The marker comes from the disk, so it is trusted only when
+// it is whole (header line, names, end line) and names nothing but kStateFileNames.
+constexpr const char* kCommitMarker = "commit.tnk";
+constexpr const char* kCommitMarkerTemp = "commit.tnk.tmp";
+constexpr const char* kNewFileSuffix = ".new";
+constexpr const char* kCommitMarkerHeader = "KRM commit";
+constexpr const char* kCommitMarkerEnd = "end";
+
+// True for one of kStateFileNames.
+bool isStateFileName(std::string_view name);
 
 struct FileImage {
   std::string name;   // file name inside the game directory

@@ -1,0 +1,49 @@
+#include "state/settings.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "door/format.h"
+#include "state/codecs.h"
+#include "state/state_files.h"
+
+namespace krm {
+
+namespace {
+
+constexpr size_t kSettingsLineMax = 255;
+
+}  // namespace
+
+int16_t parseSettingLine(std::string_view line) {
+  line = line.substr(0, kSettingsLineMax);
+  const size_t brace = line.find('{');
+  // No brace, or a brace in the first column, leaves no value text.
+  if (brace == std::string_view::npos || brace == 0) return 0;
+  const std::optional<long long> value = parseWholeNumber(line.substr(0, brace));
+  if (!value) return 0;
+  return static_cast<int16_t>(std::clamp<long long>(*value, std::numeric_limits<int16_t>::min(),
+                                                    std::numeric_limits<int16_t>::max()));
+}
+
+Settings parseSettings(std::string_view fileBytes) {
+  const std::vector<std::string> lines = splitTextLines(fileBytes, kSettingsLineMax);
+  Settings s;
+  for (int k = 1; k <= kSettingCount; ++k) {
+    // Past the end of the file every line reads as empty, which gives 0.
+    s[k] = static_cast<size_t>(k) <= lines.size() ? parseSettingLine(lines[k - 1]) : 0;
+  }
+  return s;
+}
+
+Settings readSettings(const std::filesystem::path& dir) {
+  return parseSettings(readWholeFile(dir, kSettingsFile));
+}
+
+double muzzleSpeedFor(const Settings& s) {
+  return s[4] * 6.6666667;
+}
+
+}  // namespace krm

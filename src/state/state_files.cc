@@ -1,0 +1,261 @@
+#include "state/state_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <stdexcept>
+
+#include "state/codecs.h"
+#include "state/io_error.h"
+
+namespace krm {
+
+namespace {
+
+// A marker is a few short lines; anything larger is not one of ours.
+constexpr size_t kMarkerSizeLimit = 4096;
+
+std::string newName(const std::string& name) {
+  return name + kNewFileSuffix;
+}
+
+// Closes a descriptor on every way out of a scope unless it was handed on.
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+  // Closes now and reports the result, as a write that must reach the disk needs.
+  int closeNow() {
+    const int rc = ::close(fd);
+    fd = -1;
+    return rc;
+  }
+};
+
+// Reads up to limit bytes of dir/name (the whole file when limit is 0). Returns nullopt when
+// the file is missing and missingIsError is false.
+std::optional<std::string> readFile(const std::filesystem::path& dir, const std::string& name,
+                                    size_t limit, bool missingIsError) {
+  const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT && !missingIsError) return std::nullopt;
+    throw IoError(errno, "open", name);
+  }
+  FdCloser closer{fd};
+  std::string bytes;
+  char buffer[65536];
+  while (limit == 0 || bytes.size() < limit) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(errno, "read", name);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  if (closer.closeNow() != 0) throw IoError(errno, "close", name);
+  return bytes;
+}
+
+void removeIfPresent(const std::filesystem::path& dir, const std::string& name) {
+  if (::unlink((dir / name).c_str()) != 0 && errno != ENOENT) throw IoError(errno, "remove", name);
+}
+
+void removeBestEffort(const std::filesystem::path& dir, const std::string& name) noexcept {
+  ::unlink((dir / name).c_str());
+}
+
+void syncDirectory(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw IoError(errno, "open", dir.string());
+  FdCloser closer{fd};
+  if (::fsync(fd) != 0) throw IoError(errno, "fsync", dir.string());
+  if (closer.closeNow() != 0) throw IoError(errno, "close", dir.string());
+}
+
+// Writes dir/name anew, whole, and makes it durable before returning.
+void writeDurably(const std::filesystem::path& dir, const std::string& name,
+                  std::string_view bytes) {
+  removeIfPresent(dir, name);
+  const int fd =
+      ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) throw IoError(errno, "create", name);
+  FdCloser closer{fd};
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(errno, "write", name);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) throw IoError(errno, "fsync", name);
+  if (closer.closeNow() != 0) throw IoError(errno, "close", name);
+}
+
+std::string markerText(const std::vector<FileImage>& files) {
+  std::string text = std::string(kCommitMarkerHeader) + "\n";
+  for (const FileImage& f : files) text += f.name + "\n";
+  text += std::string(kCommitMarkerEnd) + "\n";
+  return text;
+}
+
+// The names of a whole, well-formed marker; nullopt for anything else (cut short, damaged,
+// naming a file outside the state).
+std::optional<std::vector<std::string>> parseMarker(std::string_view text) {
+  if (text.size() > kMarkerSizeLimit || text.empty() || text.back() != '\n') return std::nullopt;
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t lf = text.find('\n', pos);
+    lines.emplace_back(text.substr(pos, lf - pos));
+    pos = lf + 1;
+  }
+  if (lines.size() < 3 || lines.front() != kCommitMarkerHeader ||
+      lines.back() != kCommitMarkerEnd) {
+    return std::nullopt;
+  }
+  std::vector<std::string> names(lines.begin() + 1, lines.end() - 1);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!isStateFileName(names[i])) return std::nullopt;
+    if (std::find(names.begin(), names.begin() + i, names[i]) != names.begin() + i) {
+      return std::nullopt;
+    }
+  }
+  return names;
+}
+
+std::string readFixed(const std::filesystem::path& dir, const std::string& name, size_t size) {
+  std::string bytes = *readFile(dir, name, 0, true);
+  if (bytes.size() < size) throw IoError(kErrorFileTooShort, "read", name);
+  return bytes;
+}
+
+}  // namespace
+
+bool isStateFileName(std::string_view name) {
+  return std::find(kStateFileNames.begin(), kStateFileNames.end(), name) != kStateFileNames.end();
+}
+
+void recoverCommit(const std::filesystem::path& dir) {
+  const std::optional<std::string> marker =
+      readFile(dir, kCommitMarker, kMarkerSizeLimit + 1, false);
+  if (marker) {
+    if (const auto names = parseMarker(*marker)) {
+      // The save had happened: finish it. A name without its .new was renamed already.
+      for (const std::string& name : *names) {
+        if (::rename((dir / newName(name)).c_str(), (dir / name).c_str()) != 0 && errno != ENOENT) {
+          throw IoError(errno, "rename", newName(name));
+        }
+      }
+      syncDirectory(dir);
+    }
+  }
+  // Whatever .new files are left belong to no complete save. One that cannot be removed does
+  // no harm here: the next save replaces it or fails on it before its marker.
+  for (const char* name : kStateFileNames) removeBestEffort(dir, newName(name));
+  removeBestEffort(dir, kCommitMarkerTemp);
+  if (marker) {
+    removeIfPresent(dir, kCommitMarker);
+    syncDirectory(dir);
+  }
+}
+
+void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>& files) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!isStateFileName(files[i].name)) {
+      throw std::invalid_argument("not a state file: " + files[i].name);
+    }
+    for (size_t j = 0; j < i; ++j) {
+      if (files[j].name == files[i].name) {
+        throw std::invalid_argument("state file named twice: " + files[i].name);
+      }
+    }
+  }
+  // A marker left by an earlier save would otherwise claim the .new files written below.
+  recoverCommit(dir);
+
+  std::vector<std::string> written;
+  bool markerPlaced = false;
+  try {
+    for (const FileImage& f : files) {
+      written.push_back(newName(f.name));
+      writeDurably(dir, newName(f.name), f.bytes);
+    }
+    writeDurably(dir, kCommitMarkerTemp, markerText(files));
+    if (::rename((dir / kCommitMarkerTemp).c_str(), (dir / kCommitMarker).c_str()) != 0) {
+      throw IoError(errno, "rename", kCommitMarkerTemp);
+    }
+    markerPlaced = true;
+    syncDirectory(dir);
+  } catch (...) {
+    // The marker goes first, so that no crash during this clean-up can leave a marker that
+    // claims a half-removed set of new files.
+    if (markerPlaced) {
+      removeBestEffort(dir, kCommitMarker);
+      try {
+        syncDirectory(dir);
+      } catch (const IoError&) {
+      }
+    }
+    removeBestEffort(dir, kCommitMarkerTemp);
+    for (const std::string& name : written) removeBestEffort(dir, name);
+    throw;
+  }
+
+  // From here the save has happened; an error leaves the marker for recoverCommit.
+  for (const FileImage& f : files) {
+    if (::rename((dir / newName(f.name)).c_str(), (dir / f.name).c_str()) != 0) {
+      throw IoError(errno, "rename", newName(f.name));
+    }
+  }
+  syncDirectory(dir);
+  removeIfPresent(dir, kCommitMarker);
+  syncDirectory(dir);
+}
+
+std::string readWholeFile(const std::filesystem::path& dir, const std::string& name) {
+  return *readFile(dir, name, 0, true);
+}
+
+void loadWorld(const std::filesystem::path& dir, GameState& state) {
+  decodeMessageFile(readFixed(dir, "message.tnk", kMessageFileSize), state);
+  decodeNamesFile(readWholeFile(dir, "names.tnk"), state);
+  decodeShellFile(readFixed(dir, "shell.tnk", kShellFileSize), state);
+  decodePlayersFile(readFixed(dir, "players.tnk", kPlayersFileSize), state);
+  decodeMapFile(readFixed(dir, "map.tnk", kMapFileSize), state);
+}
+
+std::vector<FileImage> saveImages(const GameState& state) {
+  std::vector<FileImage> images = {
+      {"message.tnk", encodeMessageFile(state)}, {"names.tnk", encodeNamesFile(state)},
+      {"shell.tnk", encodeShellFile(state)},     {"players.tnk", encodePlayersFile(state)},
+      {"map.tnk", encodeMapFile(state)},
+  };
+  if (state.turn.pending) {
+    images.push_back({"date.tnk", encodeDateFile(state.turn.day)});
+    images.push_back({"result.tnk", state.turn.resultLog});
+    images.push_back(
+        {"result2.tnk", std::string(state.turn.strikeList.begin(), state.turn.strikeList.end())});
+  }
+  return images;
+}
+
+int16_t readStoredDay(const std::filesystem::path& dir) {
+  return decodeDateFile(readFixed(dir, "date.tnk", kDateFileSize));
+}
+
+std::array<uint8_t, 2 * kStrikeSlots> readStrikeList(const std::filesystem::path& dir) {
+  const std::string bytes = readFixed(dir, "result2.tnk", kStrikeListFileSize);
+  std::array<uint8_t, 2 * kStrikeSlots> list{};
+  std::copy(bytes.begin(), bytes.begin() + kStrikeListFileSize, list.begin());
+  return list;
+}
+
+}  // namespace krm
