@@ -1,6 +1,8 @@
 // The daily turn: movement, strikes, resupply and the strike list, once per calendar day.
 #pragma once
 
+#include "sim/movement.h"  // pathMines and the movement legs
+#include "sim/strikes.h"   // resolveStrikes, resolveBaseMissiles
 #include "state/context.h"
 
 namespace krm {

@@ -23,4 +23,10 @@ double shellRange(const Context& ctx);
 // Round half away from zero, as every "rounded" value of the game is.
 long long roundHalfAway(double v);
 
+// Cosine and sine of an angle in whole degrees. Exact at the multiples of 30 degrees, where
+// the library's results miss 0.5 or 0 by a hair, so that a course of 120 degrees rounds its
+// offsets exactly like one of 60 degrees.
+double cosDegrees(int angle);
+double sinDegrees(int angle);
+
 }  // namespace krm

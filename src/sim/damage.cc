@@ -1,0 +1,216 @@
+#include "sim/damage.h"
+
+#include <algorithm>
+
+#include "door/format.h"
+#include "door/output.h"
+#include "sim/geometry.h"
+
+namespace krm {
+
+namespace {
+
+constexpr size_t kLogLineMax = 255;  // a log line is a short string
+
+struct DamageEffect {
+  const char* text;  // nullptr: the kind writes no "suffered" line
+  int hitCount;
+  int targetSystems;  // how many systems, in draw order, a hit is drawn among
+};
+
+DamageEffect effectOf(uint8_t kind) {
+  switch (kind) {
+    case 0:
+      return {nullptr, 0, 0};
+    case 1:
+      return {" slight damage.", 1, 9};
+    case 2:
+      return {" minor damage from debris.", 2, 9};
+    case 3:
+      return {" light shock damage!", 3, 9};
+    case 4:
+      return {" Moderate blast damage!", 4, 9};
+    case 5:
+      return {" HEAVY damage!", 5, 9};
+    case kDamageMine:
+      return {" Moderate damage from a mine!", 4, 5};
+    case kDamageBaseDestroyed:
+      return {nullptr, 0, 0};
+    default:
+      break;
+  }
+  if (kind >= kDamageWallFirst) return {" damage from wall collision!", kind - 240, 9};
+  return {" MASSIVE DAMAGE!", kind, 9};
+}
+
+// The nine systems in the order in which hits are drawn; a mine reaches the first five.
+constexpr std::array<uint8_t PlayerRecord::*, 9> kDrawOrder = {
+    &PlayerRecord::sysMineDropper, &PlayerRecord::sysEngine,   &PlayerRecord::sysRisc,
+    &PlayerRecord::sysNavigation,  &PlayerRecord::sysTracking, &PlayerRecord::sysTurret,
+    &PlayerRecord::sysRadar,       &PlayerRecord::sysCannon,   &PlayerRecord::sysDamageControl};
+
+bool validPlayer(int player) {
+  return player >= 1 && player <= kPlayerSlots;
+}
+
+bool allZero(const std::array<int, 10>& levels, int upTo) {
+  for (int j = 1; j <= upTo; ++j) {
+    if (levels[j] != 0) return false;
+  }
+  return true;
+}
+
+void placeHits(Context& ctx, std::array<int, 10>& levels, int hitCount, int targetSystems) {
+  int placed = 0;
+  while (placed < hitCount) {
+    const int j = ctx.rng.random(targetSystems) + 1;
+    bool hit = true;
+    levels[j] -= 1;
+    if (levels[j] < 0) {
+      levels[j] = 0;
+      hit = false;
+    }
+    // Once the lower group is gone a mine's blast reaches the rest of the tank.
+    if (targetSystems == 5 && allZero(levels, 5)) targetSystems = 9;
+    // Nothing left to hit: the remaining hits are spent on a wreck.
+    if (allZero(levels, 9)) hit = true;
+    if (hit) ++placed;
+  }
+}
+
+struct FailureCheck {
+  uint8_t PlayerRecord::*field;
+  const char* message;
+};
+
+constexpr std::array<FailureCheck, 9> kFailureChecks = {{
+    {&PlayerRecord::sysRadar, "Radar systems have failed, sir!"},
+    {&PlayerRecord::sysDamageControl, "Damage control overloading, sir!"},
+    {&PlayerRecord::sysNavigation, "Navagation computer is down, sir!"},
+    {&PlayerRecord::sysEngine, "Drive systems have failed, sir!"},
+    {&PlayerRecord::sysRisc, "RISC systems have shorted, sir!"},
+    {&PlayerRecord::sysMineDropper, "Mine-dropper failure, sir!"},
+    {&PlayerRecord::sysTracking, "ITS has shut down, sir!"},
+    {&PlayerRecord::sysTurret, "Turret motors are jammed, sir!"},
+    {&PlayerRecord::sysCannon, "Cannon control systems have failed, sir!"},
+}};
+
+struct StatusLine {
+  const char* label;
+  uint8_t PlayerRecord::*field;
+  int maximumSetting;
+};
+
+constexpr std::array<StatusLine, 9> kStatusLines = {{
+    {"[M]ain Cannon            :  ", &PlayerRecord::sysCannon, 48},
+    {"Mine [D]ropper           :  ", &PlayerRecord::sysMineDropper, 56},
+    {"[E]ngine and Drivetrain  :  ", &PlayerRecord::sysEngine, 49},
+    {"[R]adar Systems          :  ", &PlayerRecord::sysRadar, 50},
+    {"[I]ntellegent Tracking   :  ", &PlayerRecord::sysTracking, 51},
+    {"[N]avagation Computer    :  ", &PlayerRecord::sysNavigation, 52},
+    {"[T]urret Drives          :  ", &PlayerRecord::sysTurret, 53},
+    {"Rocket-boosted Ir [S]can :  ", &PlayerRecord::sysRisc, 55},
+    {"Damage [C]ontrol/Repairs :  ", &PlayerRecord::sysDamageControl, 54},
+}};
+
+}  // namespace
+
+TankCodeSpots spotsAtTanks(const GameState& state) {
+  TankCodeSpots spots{};
+  for (int i = 1; i <= kPlayerSlots; ++i) {
+    spots[i] = {true, state.players[i].tankX, state.players[i].tankY};
+  }
+  return spots;
+}
+
+void applyDamage(Context& ctx, int player, uint8_t kind) {
+  if (!validPlayer(player)) return;
+  const PlayerRecord& p = ctx.state.players[player];
+  applyDamage(ctx, player, kind, TankCodeSpot{true, p.tankX, p.tankY});
+}
+
+void applyDamage(Context& ctx, int player, uint8_t kind, const TankCodeSpot& spot) {
+  if (kind == kDamageNone || !validPlayer(player)) return;
+  reseedFromClock(ctx.rng, ctx.door.clock);
+
+  PlayerRecord& p = ctx.state.players[player];
+  const std::string& name = ctx.state.names[player];
+  const DamageEffect effect = effectOf(kind);
+
+  if (kind == kDamageBaseDestroyed) {
+    appendResult(ctx, name + "'s base was DESTROYED!");
+    ctx.state.map.set(p.baseX, p.baseY, p.groundUnderTank);
+    p.baseX = 0;
+    return;
+  }
+
+  appendResult(ctx, name + "'s tank suffered" + effect.text);
+
+  std::array<int, 10> levels{};
+  for (int j = 1; j <= 9; ++j) levels[j] = p.*kDrawOrder[j - 1];
+  placeHits(ctx, levels, effect.hitCount, effect.targetSystems);
+  for (int j = 1; j <= 9; ++j) p.*kDrawOrder[j - 1] = static_cast<uint8_t>(levels[j]);
+
+  if (!allZero(levels, 9)) return;
+  if (p.tankX > 0 && spot.onMap) ctx.state.map.set(spot.x, spot.y, p.groundUnderTank);
+  p.tankX = 0;
+  ctx.newX = 0;
+  p.targetSpeed = 0;
+  p.speed = 0;
+  appendResult(ctx, name + "'s tank is destroyed!");
+}
+
+void appendResult(Context& ctx, std::string_view line) {
+  ctx.state.turn.resultLog.append(line.substr(0, kLogLineMax));
+  ctx.state.turn.resultLog.append("\r\n");
+}
+
+bool systemFails(Context& ctx, uint8_t level) {
+  if (level < 2) return false;
+  const long long k = roundHalfAway(level * 18.6);
+  const int r = ctx.rng.random(101);
+  if (k >= r) return false;
+  writeLine(ctx.door, colourCode(ctx.door, 2) + "Fizzzzzle!  " + colourCode(ctx.door, 6) + "POP!");
+  return true;
+}
+
+void dailySystemChecks(Context& ctx) {
+  if (!validPlayer(ctx.state.currentPlayer)) return;
+  PlayerRecord& p = ctx.me();
+  for (const FailureCheck& check : kFailureChecks) {
+    if (!systemFails(ctx, p.*check.field)) continue;
+    writeLine(ctx.door, check.message);
+    p.*check.field = 1;
+    if (check.field == &PlayerRecord::sysEngine) {
+      p.speed = std::min<uint8_t>(p.speed, 2);
+      p.targetSpeed = std::min<uint8_t>(p.targetSpeed, 2);
+    }
+  }
+}
+
+std::string systemStatusText(const Context& ctx, int16_t level, int16_t maximum) {
+  if (level <= 0) return colourCode(ctx.door, 6) + "DESTROYED!";
+  if (level == 1) return colourCode(ctx.door, 2) + "Damaged!";
+  const int divisor = std::max<int>(maximum, 1);
+  const double percent = static_cast<double>(roundHalfAway(level * 100.0 / divisor));
+  return colourCode(ctx.door, 1) + formatNumber(percent) + "% Operational";
+}
+
+void showSystemsStatus(Context& ctx) {
+  if (!validPlayer(ctx.state.currentPlayer)) return;
+  const PlayerRecord& p = ctx.me();
+  for (const StatusLine& line : kStatusLines) {
+    writeLine(ctx.door,
+              std::string(line.label) +
+                  systemStatusText(ctx, p.*line.field, ctx.settings[line.maximumSetting]));
+  }
+  newLine(ctx.door);
+}
+
+void systemsStatusCommand(Context& ctx) {
+  newLine(ctx.door);
+  showSystemsStatus(ctx);
+  newLine(ctx.door);
+}
+
+}  // namespace krm

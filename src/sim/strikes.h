@@ -1,0 +1,31 @@
+// The strikes of the daily turn: shells, base missiles and destruct blasts against tanks,
+// missiles against bases, the scores they earn and the day's strike list.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/damage.h"
+#include "state/context.h"
+
+namespace krm {
+
+// Adds points, held at the ends of the 32-bit score instead of wrapping round.
+void addScore(PlayerRecord& p, long long points);
+
+// The damage kind that a shell (firstSetting 18) or a missile (firstSetting 28) deals at m
+// whole kilometres from its strike point, with the given radius; 0 beyond the radius. A radius
+// below 1 reaches only its own cell (m = 0, the first band).
+uint8_t bandDamage(const Settings& settings, int m, int radius, int firstSetting);
+// The hits of a destruct blast on another tank at d km; 0 beyond 20 km.
+uint8_t blastDamage(double d);
+
+// Damages the tanks near every strike and pays the owners. This form takes every tank's
+// code to stand at its own cell.
+void resolveStrikes(Context& ctx);
+void resolveStrikes(Context& ctx, const TankCodeSpots& spots);
+
+// Missiles against bases, then the strike list (ctx.state.turn.strikeList) and the clearing
+// of all strike slots.
+void resolveBaseMissiles(Context& ctx);
+
+}  // namespace krm
