@@ -1,6 +1,7 @@
 // Number and text formatting shared by every screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,8 +21,22 @@ std::string padRight(std::string_view text, int width);
 // digits, or "$" and hexadecimal digits, and nothing after. Values beyond 32 bits saturate.
 std::optional<long long> parseWholeNumber(std::string_view text);
 
+// The outcome of reading a text as a whole number. When the text is not one, errorPosition is
+// the 1-based position of the first character that spoils it (length + 1 when the text ends
+// too early, as "", "-" or "$" do).
+struct NumberScan {
+  bool ok = false;
+  long long value = 0;  // saturated to the signed 32-bit range
+  size_t errorPosition = 0;
+};
+NumberScan scanWholeNumber(std::string_view text);
+
 // The same, kept in 16 bits as the door's number fields are (low 16 bits, two's complement).
 std::optional<int16_t> parseInt16(std::string_view text);
+
+// A real number: leading blanks, an optional sign, digits with an optional decimal point and
+// an optional exponent, and nothing after. Values too large for a double are no number.
+std::optional<double> parseReal(std::string_view text);
 
 // The number at the start of the text; 0 when there is none.
 int16_t textToInt(std::string_view text);

@@ -1,0 +1,51 @@
+#include "door/output.h"
+
+namespace krm {
+
+namespace {
+
+constexpr size_t kMaxWrite = 160;  // the longest text one write hands on
+
+}  // namespace
+
+void write(Door& door, std::string_view text) {
+  if (door.session.sessionOver) return;
+  std::string_view cut = text.substr(0, kMaxWrite);
+  if (cut.empty()) return;
+  // Every line starts in colour 0 on an ANSI screen, so its escape goes in front of each LF.
+  std::string reset = colourCode(door, 0);
+  std::string bytes;
+  bytes.reserve(cut.size() + 8);
+  for (char c : cut) {
+    if (c == '\n') bytes += reset;
+    bytes += c;
+  }
+  // A caller who hung up ends the visit, not the program: the game still saves on its way out.
+  if (!door.term.send(bytes)) door.session.sessionOver = true;
+}
+
+void writeLine(Door& door, std::string_view text) {
+  std::string line(text.substr(0, kMaxWrite));
+  line += "\r\n";
+  write(door, line);
+}
+
+void newLine(Door& door) {
+  write(door, "\r\n");
+}
+
+std::string colourCode(const Door& door, int n) {
+  if (!door.session.ansiEnabled) return {};
+  return "\x1b[" + std::to_string(static_cast<long long>(n) + 31) + "m";
+}
+
+void setColour(Door& door, int n) {
+  if (!door.session.ansiEnabled) return;
+  write(door, colourCode(door, n));
+}
+
+void clearScreen(Door& door) {
+  write(door, "\f");
+}
+
+}  // namespace krm
