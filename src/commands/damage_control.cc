@@ -1,0 +1,149 @@
+#include "commands/damage_control.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "door/format.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "sim/damage.h"
+#include "sim/geometry.h"
+
+namespace krm {
+
+namespace {
+
+// Standing still this close to a standing base, the crew works with the base's workshop.
+constexpr double kBaseWorkshopReach = 6.0;
+constexpr int kBaseRepairSetting = 47;
+constexpr uint8_t kLevelFull = std::numeric_limits<uint8_t>::max();
+
+struct RepairableSystem {
+  char key;
+  uint8_t PlayerRecord::*level;
+  int maximumSetting;
+};
+
+// In the order in which an order is checked for raises beyond a system's full level.
+constexpr std::array<RepairableSystem, 9> kSystems{{
+    {'M', &PlayerRecord::sysCannon, 48},
+    {'E', &PlayerRecord::sysEngine, 49},
+    {'R', &PlayerRecord::sysRadar, 50},
+    {'I', &PlayerRecord::sysTracking, 51},
+    {'N', &PlayerRecord::sysNavigation, 52},
+    {'T', &PlayerRecord::sysTurret, 53},
+    {'C', &PlayerRecord::sysDamageControl, 54},
+    {'S', &PlayerRecord::sysRisc, 55},
+    {'D', &PlayerRecord::sysMineDropper, 56},
+}};
+
+int16_t clampToInt16(long long v) {
+  if (v > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
+  if (v < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
+  return static_cast<int16_t>(v);
+}
+
+int16_t orderCapacity(const Context& ctx, const PlayerRecord& me) {
+  const bool atBase = distance(me.tankX, me.tankY, me.baseX, me.baseY) < kBaseWorkshopReach &&
+                      me.speed == 0 && me.baseX > 0;
+  if (!atBase) return me.sysDamageControl;
+  // An odd factor in the settings must not wrap the capacity round.
+  return clampToInt16(roundHalfAway(ctx.settings[kBaseRepairSetting] / 10.0 * me.sysDamageControl));
+}
+
+void needsNoRepair(Door& door) {
+  setColour(door, 2);
+  writeLine(door, "That system does not need repair, sir.");
+  newLine(door);
+}
+
+}  // namespace
+
+void damageControl(Context& ctx) {
+  Door& door = ctx.door;
+  PlayerRecord& me = ctx.me();
+  newLine(door);
+  if (me.repairsToday != 0) {
+    setColour(door, 2);
+    writeLine(door, "Repairs already in progress, sir!");
+    return;
+  }
+  if (me.sysDamageControl == 0) {
+    setColour(door, 2);
+    writeLine(door, "Damage control systems inoperative, sir!");
+    return;
+  }
+
+  int16_t repairCapacity = orderCapacity(ctx, me);
+  int repaired = 0;
+  bool anyChoice = false;
+  bool aborted = false;
+  // A raise that found its level already at the top of the byte: nothing was raised.
+  bool raiseBlocked = false;
+
+  do {
+    newLine(door);
+    // A raise is charged only here, one pass later, so that a raise beyond the full level
+    // can be taken back for nothing.
+    for (const RepairableSystem& s : kSystems) {
+      uint8_t& level = me.*s.level;
+      // A level of 0 is never lowered, whatever a negative maximum in the settings says.
+      if (repaired == 1 && level > ctx.settings[s.maximumSetting] && level > 0) {
+        level = static_cast<uint8_t>(level - 1);
+        needsNoRepair(door);
+        repaired = 0;
+      }
+    }
+    if (repaired == 1 && raiseBlocked) {
+      needsNoRepair(door);
+      repaired = 0;
+    }
+    raiseBlocked = false;
+    repairCapacity = static_cast<int16_t>(repairCapacity - repaired);
+    repaired = 0;
+    if (repairCapacity <= 0) break;
+
+    setColour(door, 1);
+    writeLine(door, "The system can handle up to " + formatNumber(repairCapacity) +
+                        " more repair(s), sir.");
+    newLine(door);
+    showSystemsStatus(ctx);
+    newLine(door);
+    setColour(door, 5);
+    write(door, "Increase which system? (M,D,E,R,I,N,T,C,S, or <Q>uit.) > ");
+    char key = readChoice(door, "MDERINTCQS");
+    // Once the visit is over every answer would be the first key, a raise of the cannon,
+    // and the order would never end; it ends as on Q instead.
+    if (door.session.sessionOver) key = 'Q';
+
+    if (key == 'Q') {
+      repairCapacity = 0;
+      if (!anyChoice) aborted = true;
+    } else {
+      for (const RepairableSystem& s : kSystems) {
+        if (s.key != key) continue;
+        uint8_t& level = me.*s.level;
+        if (level < kLevelFull) {
+          level = static_cast<uint8_t>(level + 1);
+        } else {
+          raiseBlocked = true;
+        }
+      }
+    }
+    repaired = 1;
+    anyChoice = true;
+  } while (repairCapacity >= 1);
+
+  newLine(door);
+  setColour(door, 6);
+  if (!aborted) {
+    writeLine(door, "Repairs locked in and working!");
+    me.repairsToday = 1;
+  } else {
+    setColour(door, 2);
+    writeLine(door, "Aborted, sir.");
+  }
+}
+
+}  // namespace krm

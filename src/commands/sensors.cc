@@ -1,0 +1,163 @@
+#include "commands/sensors.h"
+
+#include <string>
+
+#include "door/format.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "sim/geometry.h"
+
+namespace krm {
+
+namespace {
+
+constexpr double kRadarReach = 40;
+constexpr double kTrackingReach = 30;
+constexpr double kRiscReach = 100;
+// Only a tank that drove faster than this in the last turn runs hot enough for the rocket.
+constexpr int kColdestHeatSource = 9;
+
+// A sensor at exactly this level is damaged: it still works, but unreliably.
+constexpr uint8_t kDamagedSensor = 2;
+
+double distanceTo(const PlayerRecord& own, const PlayerRecord& other) {
+  return distance(own.tankX, own.tankY, other.tankX, other.tankY);
+}
+
+int16_t bearingTo(const Context& ctx, const PlayerRecord& own, const PlayerRecord& other) {
+  return relativeBearing(ctx, own.tankX, own.tankY, other.tankX, other.tankY);
+}
+
+int systemSum(const PlayerRecord& p) {
+  return p.sysCannon + p.sysEngine + p.sysRadar + p.sysTracking + p.sysNavigation + p.sysTurret +
+         p.sysDamageControl + p.sysRisc + p.sysMineDropper;
+}
+
+// The damage class words are padded to one width so that a base notice after them lines up.
+std::string damageClass(const Door& door, int sum) {
+  if (sum <= 0) return colourCode(door, 6) + "Out of Competition!";
+  if (sum <= 10) return colourCode(door, 0) + "Critically Damaged!";
+  if (sum <= 20) return colourCode(door, 6) + "Heavily Damaged!   ";
+  if (sum <= 30) return colourCode(door, 2) + "Moderately Damaged.";
+  if (sum <= 37) return colourCode(door, 5) + "Lightly Damaged.   ";
+  if (sum <= 44) return colourCode(door, 1) + "Slightly Damaged.  ";
+  return colourCode(door, 1) + "Not Damaged.       ";
+}
+
+}  // namespace
+
+void radarScan(Context& ctx) {
+  Door& door = ctx.door;
+  const PlayerRecord& own = ctx.me();
+  newLine(door);
+  if (own.sysRadar < kDamagedSensor) {
+    newLine(door);
+    setColour(door, 2);
+    writeLine(door, "Radar Inoperative, sir!");
+    return;
+  }
+  bool shown = false;
+  for (int i = 1; i <= kPlayerSlots; ++i) {
+    const PlayerRecord& other = ctx.state.players[i];
+    if (other.accountId <= 0 || i == ctx.state.currentPlayer || other.tankX == 0) continue;
+    const int16_t b = bearingTo(ctx, own, other);
+    const double d = distanceTo(own, other);
+    if (d > kRadarReach) continue;
+    // A damaged radar loses each contact with a chance of four in ten.
+    if (own.sysRadar == kDamagedSensor && ctx.rng.random(10) >= 6) continue;
+    setColour(door, 2);
+    writeLine(door, ctx.state.names[i] + "'s Tank " + formatNumber(i) + "!  Bearing " +
+                        formatNumber(b) + " degrees, " + formatReal(d, 2) + " Km!");
+    shown = true;
+  }
+  if (!shown) writeLine(door, "  No objects detected, sir.");
+}
+
+void trackingScan(Context& ctx) {
+  Door& door = ctx.door;
+  const PlayerRecord& own = ctx.me();
+  newLine(door);
+  if (own.sysTracking < kDamagedSensor) {
+    setColour(door, 2);
+    writeLine(door, "Tracking system inoperative, sir!");
+    return;
+  }
+  setColour(door, 2);
+  bool shown = false;
+  for (int i = 1; i <= kPlayerSlots; ++i) {
+    const PlayerRecord& other = ctx.state.players[i];
+    double d = distanceTo(own, other);
+    if (i == ctx.state.currentPlayer || d > kTrackingReach || other.accountId <= 0 ||
+        other.tankX == 0) {
+      continue;
+    }
+    // A damaged tracking computer overestimates the range by up to the range itself.
+    if (own.sysTracking == kDamagedSensor) {
+      d += ctx.rng.random(static_cast<int>(roundHalfAway(d)));
+    }
+    writeLine(door, ctx.state.names[i] + "'s tank is " + formatReal(d, 2) + " Km.  Bearing " +
+                        formatNumber(bearingTo(ctx, own, other)));
+    writeLine(door, "   Heading " + formatNumber(other.heading) + " " + compassText(other.heading) +
+                        ".  Speed " + formatNumber(other.targetSpeed) + " Kph.");
+    shown = true;
+  }
+  if (!shown) {
+    writeLine(door, colourCode(door, 2) + "Nothing in range, sir.");
+    newLine(door);
+  }
+}
+
+void launchRisc(Context& ctx) {
+  Door& door = ctx.door;
+  PlayerRecord& own = ctx.me();
+  newLine(door);
+  if (own.sysRisc < kDamagedSensor) {
+    setColour(door, 2);
+    writeLine(door, "RISC launcher inoperative, sir!");
+    return;
+  }
+  if (own.riscsLeft < 1) {
+    setColour(door, 5);
+    writeLine(door, "Out of RISCs, sir.");
+    return;
+  }
+  setColour(door, 4);
+  write(door, "Are you sure you want to launch a RISC? (Y/N) > ");
+  if (!askYesNo(door)) return;
+  newLine(door);
+  setColour(door, 2);
+  writeLine(door, "RISC launched, sir. . .");
+  own.riscsLeft = static_cast<int16_t>(own.riscsLeft - 1);
+
+  // The rocket sees heat, not transponders: a slot's account plays no part here.
+  bool shown = false;
+  for (int i = 1; i <= kPlayerSlots; ++i) {
+    const PlayerRecord& other = ctx.state.players[i];
+    if (i == ctx.state.currentPlayer || other.tankX == 0) continue;
+    const double d = distanceTo(own, other);
+    if (d > kRiscReach) continue;
+    if (other.speed <= kColdestHeatSource) continue;
+    writeLine(door, ctx.state.names[i] +
+                        "'s Tank!  Bearing: " + formatNumber(bearingTo(ctx, own, other)) +
+                        ".  Distance: " + formatReal(d, 2) + " Kilometers!");
+    shown = true;
+  }
+  if (!shown) writeLine(door, "No intense heat sources in range, sir.");
+  if (own.expertMode == 0 && shown) pausePrompt(door);
+}
+
+void playerScan(Context& ctx) {
+  Door& door = ctx.door;
+  newLine(door);
+  for (int i = 1; i <= kPlayerSlots; ++i) {
+    const PlayerRecord& p = ctx.state.players[i];
+    if (p.accountId <= 0) continue;
+    std::string status = damageClass(door, systemSum(p));
+    if (p.baseX == 0) status += colourCode(door, 6) + "  Base Destroyed!";
+    if (i == ctx.state.currentPlayer) setColour(door, 6);
+    writeLine(door, ctx.state.names[i] + "'s Tank is " + status);
+  }
+  newLine(door);
+}
+
+}  // namespace krm
