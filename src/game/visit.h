@@ -10,7 +10,6 @@
 
 namespace krm {
 
-
 // Runs the whole start-up, turn, entry status, results, menu and save sequence in dir.
 // Throws IoError on an input/output error of a state or settings file.
 int runVisit(Door& door, Random& rng, const std::filesystem::path& dir,
