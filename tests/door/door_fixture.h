@@ -14,7 +14,8 @@ namespace krm::test {
 
 // A caller whose keys show up at chosen moments: a key counts as waiting only once the output
 // contains its marker text, and reading it moves the clock on by its delay. Each send call is
-// kept apart, and sends fail once the output passes a cap, so that a runaway loop ends.
+// kept apart, and sends fail once the output reaches a limit: a caller hanging up, and the end
+// of a runaway loop.
 class StagedTerminal final : public Terminal {
  public:
   explicit StagedTerminal(FakeClock& clock) : clock_(clock) {}
@@ -27,8 +28,9 @@ class StagedTerminal final : public Terminal {
   }
 
   bool send(std::string_view bytes) override {
-    if (output.size() > kOutputCap) {
+    if (output.size() >= sendLimit) {
       lost_ = true;
+      ++failedSends;
       return false;
     }
     sends.emplace_back(bytes);
@@ -54,7 +56,8 @@ class StagedTerminal final : public Terminal {
 
   size_t keysLeft() const { return keys_.size(); }
 
-  static constexpr size_t kOutputCap = 1 << 20;
+  size_t sendLimit = 1 << 20;  // sends fail once this much has been sent
+  size_t failedSends = 0;
   std::string output;
   std::vector<std::string> sends;
   std::vector<size_t> readAtOutputSize;  // the output size at the moment each key was read
