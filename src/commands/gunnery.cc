@@ -1,7 +1,6 @@
 #include "commands/gunnery.h"
 
 #include <cmath>
-#include <numbers>
 #include <string>
 
 #include "commands/number_entry.h"
@@ -93,9 +92,10 @@ void aimShell(Context& ctx, int slot) {
   // and the value must not wrap into 0..359 on its way into 16 bits.
   if (a < 0 || a > 359) a = -1;
 
-  const double radians = a * std::numbers::pi / 180;
-  const int16_t dx = cappedOffset(std::fabs(std::cos(radians) * range / 1000));
-  const int16_t dy = cappedOffset(std::fabs(std::sin(radians) * range / 1000));
+  // The exact cosines of the movement code, so that a shell and a tank driving the same way
+  // round their offsets alike.
+  const int16_t dx = cappedOffset(std::fabs(cosDegrees(a) * range / 1000));
+  const int16_t dy = cappedOffset(std::fabs(sinDegrees(a) * range / 1000));
   travel(ctx, ctx.state.currentPlayer, dx, dy, static_cast<int16_t>(a));
 
   if (!insideArena(ctx.newX, ctx.newY)) {
