@@ -4,12 +4,17 @@
 #include <cstdio>
 
 #include "door/fd_terminal.h"
+#include "reset/console_terminal.h"
 #include "reset/reset.h"
 #include "state/io_error.h"
 
 int main() {
   krm::installHangupHandlers();
-  krm::FdTerminal console(STDIN_FILENO, STDOUT_FILENO);
+  // The keyboard side switches a terminal to raw mode; the screen side reads nothing, so the
+  // end of a piped answer leaves it writing.
+  krm::FdTerminal keys(STDIN_FILENO, STDOUT_FILENO);
+  krm::FdTerminal screen(-1, STDOUT_FILENO);
+  krm::ConsoleTerminal console(keys, screen);
   krm::SystemClock clock;
   krm::Door door(console, clock);
   krm::Random rng;

@@ -1,0 +1,76 @@
+// The krm-init program itself, answered from a pipe as a sysop's script would answer it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/game_dir.h"
+
+namespace krm {
+namespace {
+
+using test::GameDir;
+
+struct InitRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs krm-init in the game directory with the given bytes on its standard input; standard
+// output and error go to files outside the game directory.
+InitRun runInit(const GameDir& game, const std::string& input) {
+  GameDir scratch;
+  scratch.write("input", input);
+  const std::string cmd = "cd '" + game.path().string() + "' && '" KRM_INIT_BIN "' < '" +
+                          (scratch / "input").string() + "' > '" + (scratch / "out").string() +
+                          "' 2> '" + (scratch / "err").string() + "'";
+  const int status = std::system(cmd.c_str());
+  InitRun r;
+  if (status != -1 && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  r.out = scratch.read("out");
+  r.err = scratch.read("err");
+  return r;
+}
+
+TEST(KrmInitProgram, YFromAPipeStartsANewGame) {
+  GameDir game;
+  game.copyDefault("tankcfg.cfg");
+  const InitRun r = runInit(game, "Y");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 17), "KRM-init v 1.40\r\n") << "no screen clear into a file";
+  EXPECT_NE(r.out.find("Complete!\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(game.read("players.tnk").size(), 390u);
+  EXPECT_EQ(game.read("map.tnk").size(), 40000u);
+  EXPECT_EQ(game.read("message.tnk"), std::string(4150, '\0'));
+  EXPECT_EQ(game.read("result2.tnk"), std::string(80, '\0'));
+  EXPECT_EQ(game.read("date.tnk").size(), 2u);
+  EXPECT_EQ(game.read("result.tnk"), "");
+  EXPECT_EQ(game.read("shell.tnk"), std::string(400, '\0'));
+}
+
+TEST(KrmInitProgram, NOrEndOfInputAbortsWithExitCodeZero) {
+  for (const std::string input : {"N", ""}) {
+    GameDir game;
+    game.copyDefault("tankcfg.cfg");
+    const InitRun r = runInit(game, input);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Aborted!\r\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(game.exists("players.tnk"));
+    EXPECT_FALSE(game.exists("map.tnk"));
+  }
+}
+
+TEST(KrmInitProgram, MissingSettingsEndWithErrorTwoAndOneLine) {
+  GameDir game;
+  const InitRun r = runInit(game, "Y");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_FALSE(game.exists("players.tnk"));
+}
+
+}  // namespace
+}  // namespace krm
