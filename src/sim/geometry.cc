@@ -92,10 +92,11 @@ std::string compassText(int16_t angle) {
 }
 
 double distance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  // 64 bits, so that no pair of 32-bit arguments can overflow the squares.
-  const int64_t dx = static_cast<int64_t>(x1) - x2;
-  const int64_t dy = static_cast<int64_t>(y1) - y2;
-  return std::sqrt(static_cast<double>(dx * dx) + static_cast<double>(dy * dy));
+  // The differences are exact in 64 bits and their squares in floating point, so that no
+  // pair of 32-bit arguments can overflow.
+  const double dx = static_cast<double>(static_cast<int64_t>(x1) - x2);
+  const double dy = static_cast<double>(static_cast<int64_t>(y1) - y2);
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 int16_t bearing(uint8_t fromX, uint8_t fromY, uint8_t toX, uint8_t toY) {
