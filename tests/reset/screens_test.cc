@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/format.h"
+#include "door/text_display.h"
 #include "sim/geometry.h"
 #include "state/settings.h"
 #include "support/game_dir.h"
@@ -118,6 +119,40 @@ TEST_P(ShippedScreen, EveryLineOfTextPicksItsColourFirst) {
     const size_t firstShown = line.find_first_not_of(" \x01");
     if (firstShown == std::string::npos) continue;
     EXPECT_EQ(line[firstShown], '\x03') << "line " << n + 1 << ": " << visible(line);
+  }
+}
+
+// Through the door's own display at 80 columns: nothing is wrapped, so the pause after every
+// 23 file lines comes after 23 screen lines, and no marker or code byte reaches the caller.
+TEST_P(ShippedScreen, ShowsOneScreenLinePerFileLineAtEightyColumns) {
+  const std::string bytes = shipped(GetParam());
+  test::TestWorld w;
+  w.door.session.screenWidth = 80;
+  w.door.session.ansiEnabled = true;
+  w.term.hideWaitingKeys = true;  // keys only for the pauses, never seen as abort keys
+  w.term.type(std::string(20, 'x'));
+  showTextFile(w.door, (test::dataDir() / GetParam()).string());
+
+  std::string shown;
+  const std::string out = w.term.output();
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b') {
+      i = out.find('m', i);
+      ASSERT_NE(i, std::string::npos);
+    } else if (out.compare(i, 7, "[PAUSE]") == 0) {
+      i += 6;
+    } else if (out.compare(i, 3, "\b \b") == 0) {
+      i += 2;
+    } else {
+      shown += out[i];
+    }
+  }
+  EXPECT_EQ(shown.find_first_of("\x01\x03"), std::string::npos);
+  const std::vector<std::string> screenLines = linesOf(shown);
+  // One screen line per file line, and the display's closing line end.
+  EXPECT_EQ(screenLines.size(), linesOf(bytes).size() + 1);
+  for (size_t n = 0; n < screenLines.size(); ++n) {
+    EXPECT_LE(screenLines[n].size(), 79u) << "screen line " << n + 1 << ": " << screenLines[n];
   }
 }
 
