@@ -3,6 +3,8 @@
 // When standard input is a terminal it is switched to raw mode (no echo, no line buffering,
 // no signal keys, no output processing) for the life of the object, and restored on every
 // way out, including the termination signals. SIGHUP and SIGTERM mark the link as lost.
+// SIGPIPE is ignored for the whole process, so that a caller who is gone shows up as a failed
+// send instead of killing the door before it saves.
 #pragma once
 
 #include <string_view>
@@ -27,9 +29,11 @@ class FdTerminal final : public Terminal {
   int in_;
   int out_;
   bool lost_ = false;
+  int rawSlot_ = -1;  // where the terminal settings to restore are kept; -1 when not raw
 };
 
-// Installs the SIGHUP/SIGTERM handlers that make every FdTerminal report a lost link.
+// Installs the SIGHUP/SIGTERM handlers that make every FdTerminal report a lost link: a
+// blocked readByte returns -1, and every later call returns -1 at once.
 void installHangupHandlers();
 
 }  // namespace krm
