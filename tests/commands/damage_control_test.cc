@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_world.h"
@@ -63,6 +68,25 @@ size_t count(const std::string& haystack, const std::string& needle) {
     ++n;
   }
   return n;
+}
+
+// Runs the order, and ends the whole test run with a message instead of hanging when the
+// order never finishes.
+template <typename F>
+void mustFinish(F order) {
+  std::atomic<bool> done{false};
+  std::thread watchdog([&done] {
+    for (int i = 0; i < 1000 && !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!done) {
+      std::fputs("damage control order did not end within 10 seconds\n", stderr);
+      std::abort();
+    }
+  });
+  order();
+  done = true;
+  watchdog.join();
 }
 
 // ALICE at (100, 100) with every system full, her base far away unless a test moves it.
@@ -352,7 +376,7 @@ TEST(DamageControl, EndOfVisitAtThePromptEndsTheOrder) {
   {
     RepairWorld r;  // no key at all: the link is gone at the first prompt
     r.me().sysDamageControl = 3;
-    r.run("");
+    mustFinish([&r] { r.run(""); });
     EXPECT_EQ(r.me().sysCannon, r.w.settings[48]);
     EXPECT_EQ(r.me().repairsToday, 0);
   }
@@ -360,7 +384,7 @@ TEST(DamageControl, EndOfVisitAtThePromptEndsTheOrder) {
     RepairWorld r;  // one raise, then the link is gone
     r.me().sysDamageControl = 3;
     r.me().sysCannon = 4;
-    r.run("M");
+    mustFinish([&r] { r.run("M"); });
     EXPECT_EQ(r.me().sysCannon, 5);
     EXPECT_EQ(r.me().repairsToday, 1);
   }
