@@ -113,8 +113,8 @@ void damageControl(Context& ctx) {
     setColour(door, 5);
     write(door, "Increase which system? (M,D,E,R,I,N,T,C,S, or <Q>uit.) > ");
     char key = readChoice(door, "MDERINTCQS");
-    // Once the visit is over every answer would be the first key, a raise of the cannon,
-    // and the order would never end; it ends as on Q instead.
+    // Once the visit is over every answer is the first key, M: the cannon would be raised to
+    // full and then raised and taken back for ever. The order ends as on Q instead.
     if (door.session.sessionOver) key = 'Q';
 
     if (key == 'Q') {
