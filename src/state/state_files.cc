@@ -131,8 +131,10 @@ std::optional<std::vector<std::string>> parseMarker(std::string_view text) {
   return names;
 }
 
+// Only the records are read: whatever a longer file holds after them is never used, and a
+// huge file must not fill the memory.
 std::string readFixed(const std::filesystem::path& dir, const std::string& name, size_t size) {
-  std::string bytes = *readFile(dir, name, 0, true);
+  std::string bytes = *readFile(dir, name, size, true);
   if (bytes.size() < size) throw IoError(kErrorFileTooShort, "read", name);
   return bytes;
 }
@@ -188,6 +190,10 @@ void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>&
       written.push_back(newName(f.name));
       writeDurably(dir, newName(f.name), f.bytes);
     }
+    // The new files' names must be on the disk before the marker that claims them: after a
+    // power cut a marker whose .new files never reached the directory would make recovery
+    // keep the old contents of those files beside the new ones of the others.
+    syncDirectory(dir);
     writeDurably(dir, kCommitMarkerTemp, markerText(files));
     if (::rename((dir / kCommitMarkerTemp).c_str(), (dir / kCommitMarker).c_str()) != 0) {
       throw IoError(errno, "rename", kCommitMarkerTemp);
