@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs, through apt-get and only when missing, the tools that the play command, the
+# telnet recipe and the end-to-end tests use. Safe to run again; run as root (or via sudo).
+#
+#   tmux               drives the terminal tests
+#   socat              listens on the loopback port of the telnet recipe
+#   inetutils-telnetd  gives each telnet caller a pseudo-terminal (run by socat, not by inetd)
+#   inetutils-telnet   the telnet client of the telnet test
+#   man-db, groff-base render and check the manual pages
+#   util-linux         flock, with which krm-newgame sees a running visit
+#
+# The play command needs no translator package: the project builds its own code page 437
+# filter (krm-cp437). Debian's luit 2 would also do, but on Debian 12 it replaces x11-utils.
+set -euo pipefail
+
+# command-or-file  package
+wanted=(
+  "tmux tmux"
+  "socat socat"
+  "/usr/sbin/telnetd inetutils-telnetd"
+  "telnet inetutils-telnet"
+  "man man-db"
+  "nroff groff-base"
+  "flock util-linux"
+)
+
+need=()
+for entry in "${wanted[@]}"; do
+  probe=${entry% *}
+  package=${entry#* }
+  if [[ $probe == /* ]]; then
+    [ -x "$probe" ] && continue
+  else
+    command -v "$probe" >/dev/null 2>&1 && continue
+  fi
+  need+=("$package")
+done
+
+if [ ${#need[@]} -eq 0 ]; then
+  echo "setup: everything is in place"
+  exit 0
+fi
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+echo "setup: installing ${need[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+
+# inetutils-telnetd pulls in inetd, whose package would start it and serve telnet on every
+# interface. The recipe needs only the telnetd program, so keep any service from starting
+# during the install and switch the inetd entry off afterwards.
+guard=""
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  guard=/usr/sbin/policy-rc.d
+  printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$guard" >/dev/null
+  "${sudo[@]}" chmod 755 "$guard"
+fi
+status=0
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" || status=$?
+[ -z "$guard" ] || "${sudo[@]}" rm -f "$guard"
+if command -v update-inetd >/dev/null 2>&1 && [ -f /etc/inetd.conf ]; then
+  "${sudo[@]}" update-inetd --disable telnet >/dev/null 2>&1 || true
+fi
+exit "$status"

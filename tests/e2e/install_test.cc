@@ -1,0 +1,505 @@
+// The installed game as a sysop meets it: `cmake --install` into a fresh prefix, krm-newgame,
+// a visit of the installed door driven over pipes, the BBS wrapper, the code page 437
+// filter and the manual pages.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/codecs.h"
+#include "state/records.h"
+#include "support/game_dir.h"
+
+namespace krm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::GameDir;
+
+constexpr double kWaitSeconds = 15.0;
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a shell command with its output and errors collected in files of a scratch directory.
+RunResult runShell(const std::string& command, const std::string& input = "") {
+  GameDir scratch;
+  scratch.write("in", input);
+  const std::string full = "(" + command + ") < " + quoted((scratch / "in").string()) + " > " +
+                           quoted((scratch / "out").string()) + " 2> " +
+                           quoted((scratch / "err").string());
+  const int status = std::system(full.c_str());
+  RunResult r;
+  if (status != -1 && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  r.out = scratch.read("out");
+  r.err = scratch.read("err");
+  return r;
+}
+
+// A program with its standard input and output on pipes, driven like a caller's terminal:
+// wait until a prompt has been sent, then type the answer. Keys must not be sent ahead of
+// their prompt, since the text screens take waiting keys as their own pause and stop keys.
+class Caller {
+ public:
+  Caller(const fs::path& dir, const std::vector<std::string>& argv) {
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      dup2(out[1], STDERR_FILENO);
+      close(in[0]);
+      close(in[1]);
+      close(out[0]);
+      close(out[1]);
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    toChild_ = in[1];
+    fromChild_ = out[0];
+    signal(SIGPIPE, SIG_IGN);
+  }
+
+  ~Caller() {
+    if (toChild_ >= 0) close(toChild_);
+    if (fromChild_ >= 0) close(fromChild_);
+    if (pid_ > 0 && !exitCode_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  Caller(const Caller&) = delete;
+  Caller& operator=(const Caller&) = delete;
+
+  // Reads output until the text has appeared after the previous match. False on timeout or
+  // when the program closed its output first.
+  bool waitFor(const std::string& text, double seconds = kWaitSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      const size_t at = output_.find(text, searchFrom_);
+      if (at != std::string::npos) {
+        searchFrom_ = at + text.size();
+        return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{fromChild_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fromChild_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      output_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  // Waits for the menu prompt, answering every pause prompt met on the way (the entry
+  // status and the day's results may page). False when the menu never came.
+  bool reachMenu() {
+    for (int pauses = 0; pauses < 20; ++pauses) {
+      const size_t menu = findFrom("Choice > ");
+      const size_t pause = findFrom("[PAUSE]");
+      if (menu != std::string::npos && (pause == std::string::npos || menu < pause)) {
+        return waitFor("Choice > ");
+      }
+      if (pause != std::string::npos) {
+        waitFor("[PAUSE]");
+        type(" ");
+        continue;
+      }
+      if (!readSome()) return false;
+      --pauses;
+    }
+    return false;
+  }
+
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(toChild_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Closes the keyboard side and waits for the program to end; the exit code, or nothing when
+  // it did not end in time or died of a signal.
+  std::optional<int> finish(double seconds = kWaitSeconds) {
+    close(toChild_);
+    toChild_ = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      char buffer[4096];
+      pollfd p{fromChild_, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0) {
+        const ssize_t n = read(fromChild_, buffer, sizeof buffer);
+        if (n > 0) output_.append(buffer, static_cast<size_t>(n));
+      }
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitCode_ = WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : -1;
+        return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
+
+  const std::string& output() const { return output_; }
+
+ private:
+  size_t findFrom(const std::string& text) const { return output_.find(text, searchFrom_); }
+
+  // Reads whatever arrives within the wait; false on timeout or end of output.
+  bool readSome() {
+    pollfd p{fromChild_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(kWaitSeconds * 1000)) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = read(fromChild_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+  std::string output_;
+  size_t searchFrom_ = 0;
+  std::optional<int> exitCode_;
+};
+
+GameState savedState(const GameDir& tree, const std::string& game) {
+  GameState s;
+  decodePlayersFile(tree.read(game + "/players.tnk"), s);
+  decodeNamesFile(tree.read(game + "/names.tnk"), s);
+  return s;
+}
+
+// The slot that holds the account, 0 when none does.
+int slotOf(const GameState& s, int16_t account) {
+  for (int k = 1; k <= kPlayerSlots; ++k) {
+    if (s.players[k].accountId == account) return k;
+  }
+  return 0;
+}
+
+std::string shipped(const std::string& name) {
+  GameDir copy;
+  copy.copyDefault(name);
+  return copy.read(name);
+}
+
+const std::vector<std::string> kDefaults = {"tankcfg.cfg", "credits.tnk", "opening.tnk",
+                                            "Instruct.tnk"};
+
+// One install per test program run; every test then works in directories of its own.
+class Installed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tree_ = new GameDir();
+    const RunResult r = runShell("cmake --install " + quoted(KRM_BINARY_DIR) + " --prefix " +
+                                 quoted((tree_->path() / "prefix").string()));
+    installLog_ = new std::string(r.out + r.err);
+    installed_ = r.exitCode == 0;
+  }
+
+  static void TearDownTestSuite() {
+    delete tree_;
+    delete installLog_;
+    tree_ = nullptr;
+    installLog_ = nullptr;
+  }
+
+  void SetUp() override { ASSERT_TRUE(installed_) << *installLog_; }
+
+  static fs::path prefix() { return tree_->path() / "prefix"; }
+  static std::string bin(const std::string& program) {
+    return (prefix() / "bin" / program).string();
+  }
+  static const GameDir& tree() { return *tree_; }
+
+  // krm-newgame on a directory below the scratch tree.
+  static RunResult newGame(const std::string& game) {
+    return runShell(quoted(bin("krm-newgame")) + " " + quoted((tree_->path() / game).string()));
+  }
+
+ private:
+  static GameDir* tree_;
+  static std::string* installLog_;
+  static bool installed_;
+};
+
+GameDir* Installed::tree_ = nullptr;
+std::string* Installed::installLog_ = nullptr;
+bool Installed::installed_ = false;
+
+// ---------------------------------------------------------------------------------------
+// The install tree
+
+TEST_F(Installed, PutsEveryFileWhereTheSysopLooksForIt) {
+  struct Expected {
+    const char* path;
+    bool executable;
+  };
+  const Expected files[] = {
+      {"bin/krm", true},
+      {"bin/krm-init", true},
+      {"bin/krm-newgame", true},
+      {"bin/krm-door", true},
+      {"bin/krm-cp437", true},
+      {"share/krm/tankcfg.cfg", false},
+      {"share/krm/credits.tnk", false},
+      {"share/krm/opening.tnk", false},
+      {"share/krm/Instruct.tnk", false},
+      {"share/man/man6/krm.6", false},
+      {"share/man/man6/krm-init.6", false},
+  };
+  for (const Expected& e : files) {
+    SCOPED_TRACE(e.path);
+    const fs::path p = prefix() / e.path;
+    ASSERT_TRUE(fs::is_regular_file(p));
+    if (e.executable) {
+      EXPECT_EQ(access(p.c_str(), X_OK), 0);
+    }
+  }
+  for (const std::string& name : kDefaults) {
+    EXPECT_EQ(tree().read("prefix/share/krm/" + name), shipped(name)) << name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// krm-newgame
+
+TEST_F(Installed, NewGameCreatesTheDirectoryAndAFreshGame) {
+  const RunResult r = newGame("games/first");
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Complete!"), std::string::npos) << r.out;
+  for (const std::string& name : kDefaults) {
+    EXPECT_EQ(tree().read("games/first/" + name), shipped(name)) << name;
+  }
+  EXPECT_EQ(tree().read("games/first/players.tnk").size(), 390u);
+  EXPECT_EQ(tree().read("games/first/map.tnk").size(), 40000u);
+  EXPECT_EQ(tree().read("games/first/message.tnk"), std::string(4150, '\0'));
+  std::string tenEmptyLines;
+  for (int k = 0; k < kPlayerSlots; ++k) tenEmptyLines += "\r\n";
+  EXPECT_EQ(tree().read("games/first/names.tnk"), tenEmptyLines);
+  const GameState s = savedState(tree(), "games/first");
+  EXPECT_EQ(slotOf(s, 0), 1) << "every slot starts free";
+}
+
+TEST_F(Installed, NewGameRunAgainKeepsEditedFilesAndResetsWithThem) {
+  ASSERT_EQ(newGame("games/edited").exitCode, 0);
+
+  // Line 8 is the number of shells a tank starts with.
+  std::string settings = tree().read("games/edited/tankcfg.cfg");
+  const size_t line8 = [&] {
+    size_t at = 0;
+    for (int k = 1; k < 8; ++k) at = settings.find("\r\n", at) + 2;
+    return at;
+  }();
+  settings.replace(line8, settings.find('{', line8) - line8, "33");
+  tree().write("games/edited/tankcfg.cfg", settings);
+  tree().write("games/edited/opening.tnk", "Welcome to our own front line.\r\n");
+
+  const RunResult r = newGame("games/edited");
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(tree().read("games/edited/tankcfg.cfg"), settings);
+  EXPECT_EQ(tree().read("games/edited/opening.tnk"), "Welcome to our own front line.\r\n");
+  const GameState s = savedState(tree(), "games/edited");
+  for (int k = 1; k <= kPlayerSlots; ++k) EXPECT_EQ(s.players[k].shells, 33) << "slot " << k;
+}
+
+TEST_F(Installed, NewGameRefusesWhileAVisitHoldsTheGame) {
+  ASSERT_EQ(newGame("games/busy").exitCode, 0);
+  const std::string before = tree().read("games/busy/players.tnk");
+  fs::remove(tree().path() / "games/busy/opening.tnk");
+
+  const int fd = open((tree().path() / "games/busy/krm.lck").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  const RunResult r = newGame("games/busy");
+  close(fd);
+
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("visit is running"), std::string::npos) << r.err;
+  EXPECT_EQ(tree().read("games/busy/players.tnk"), before);
+  EXPECT_FALSE(tree().exists("games/busy/opening.tnk")) << "nothing is copied into a busy game";
+}
+
+TEST_F(Installed, NewGameWithoutADirectoryTouchesNothing) {
+  const RunResult r =
+      runShell("cd " + quoted(tree().path().string()) + " && " + quoted(bin("krm-newgame")));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
+  EXPECT_FALSE(tree().exists("tankcfg.cfg"));
+  EXPECT_FALSE(tree().exists("players.tnk"));
+}
+
+// ---------------------------------------------------------------------------------------
+// A visit of the installed door, and the BBS wrapper
+
+TEST_F(Installed, ScriptedVisitJoinsAndQuitsAndIsSaved) {
+  ASSERT_EQ(newGame("games/visit").exitCode, 0);
+  Caller c(tree().path() / "games/visit", {bin("krm"), "42", "80", "30", "ansi", "Test", "Pilot"});
+  ASSERT_TRUE(c.waitFor("[PAUSE]")) << c.output();
+  c.type(" ");
+  ASSERT_TRUE(c.waitFor("Are you sure you want to enter the game? (Y/N)")) << c.output();
+  c.type("Y");
+  ASSERT_TRUE(c.waitFor("Enter your commander's name > ")) << c.output();
+  c.type("Ranger\r");
+  ASSERT_TRUE(c.reachMenu()) << c.output();
+  c.type("Q");
+  ASSERT_TRUE(c.waitFor("Are you sure? (Y/N)")) << c.output();
+  c.type("Y");
+  ASSERT_TRUE(c.waitFor("+++ Saving +++")) << c.output();
+  EXPECT_EQ(c.finish(), std::optional<int>(0)) << c.output();
+
+  EXPECT_NE(c.output().find("\x1b[3"), std::string::npos) << "ansi asks for colour";
+  const GameState s = savedState(tree(), "games/visit");
+  const int slot = slotOf(s, 42);
+  ASSERT_NE(slot, 0) << "the caller's account is saved in a slot";
+  EXPECT_EQ(s.names[slot], "Ranger");
+}
+
+TEST_F(Installed, DoorWrapperTurnsSecondsIntoMinutesAndRunsInTheGame) {
+  ASSERT_EQ(newGame("games/wrapped").exitCode, 0);
+  // Started from elsewhere, as a BBS starts its doors, with 90 minutes given in seconds and
+  // a name of four words.
+  Caller c(tree().path(), {bin("krm-door"), "-s", (tree().path() / "games/wrapped").string(), "7",
+                           "300", "5400", "ANSI", "Sir", "Rupert", "Of", "Avalon"});
+  ASSERT_TRUE(c.waitFor("[PAUSE]")) << c.output();
+  c.type(" ");
+  ASSERT_TRUE(c.waitFor("Welcome, Sir_Rupert_Of_Avalon.")) << c.output();
+  ASSERT_TRUE(c.waitFor("(Y/N)")) << c.output();
+  c.type("Y");
+  ASSERT_TRUE(c.waitFor("name > ")) << c.output();
+  c.type("Rupert\r");
+  ASSERT_TRUE(c.reachMenu()) << c.output();
+  // The first menu shows no time; X (expert mode) brings the menu round once more, with
+  // the short expert prompt.
+  c.type("X");
+  ASSERT_TRUE(c.waitFor("Time left=")) << c.output();
+  ASSERT_TRUE(c.waitFor("] > ")) << c.output();
+  const size_t at = c.output().rfind("Time left=") + 10;
+  const std::string shown = c.output().substr(at, 8);
+  EXPECT_TRUE(shown.rfind("01:29:", 0) == 0 || shown == "01:30:00") << shown;
+  c.type("Q");
+  ASSERT_TRUE(c.waitFor("(Y/N)")) << c.output();
+  c.type("Y");
+  ASSERT_TRUE(c.waitFor("+++ Saving +++")) << c.output();
+  EXPECT_EQ(c.finish(), std::optional<int>(0)) << c.output();
+  EXPECT_NE(c.output().find("\x1b[3"), std::string::npos) << "ANSI is taken as colour";
+  EXPECT_NE(slotOf(savedState(tree(), "games/wrapped"), 7), 0);
+}
+
+TEST_F(Installed, DoorWrapperRefusesAccountsTheDoorWouldWrap) {
+  ASSERT_EQ(newGame("games/guarded").exitCode, 0);
+  const std::string before = tree().read("games/guarded/players.tnk");
+  for (const std::string account : {"32768", "65537", "0", "x1"}) {
+    SCOPED_TRACE(account);
+    const RunResult r = runShell(quoted(bin("krm-door")) + " " +
+                                     quoted((tree().path() / "games/guarded").string()) + " " +
+                                     account + " 80 60 ansi Some Body",
+                                 " Y");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("user numbers 1 to 32767"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(tree().read("games/guarded/players.tnk"), before);
+}
+
+// ---------------------------------------------------------------------------------------
+// The code page 437 filter of the play command
+
+TEST_F(Installed, FilterShowsCodePage437AsUtf8AndClearsOnFormFeed) {
+  struct Case {
+    const char* what;
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"ground shading", "\xb0\xb1\xb2", "\u2591\u2592\u2593"},
+      {"form feed clears and homes", "\x0c", "\x1b[H\x1b[2J"},
+      {"colour escapes and line ends pass", "\x1b[31mHi\r\n\x1b[32m", "\x1b[31mHi\r\n\x1b[32m"},
+      {"backspace erase passes", "\x08 \x08", "\x08 \x08"},
+      {"box lines", "\xc9\xcd\xbb\xba", "\u2554\u2550\u2557\u2551"},
+      {"first and last graphic bytes", std::string("\x80\xff"), "\u00c7\u00a0"},
+      {"plain text", "Choice > ", "Choice > "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult r = runShell(quoted(bin("krm-cp437")), c.in);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
+TEST_F(Installed, FilterGivesOneCharacterForEveryByte) {
+  std::string all;
+  for (int b = 32; b < 256; ++b) all += static_cast<char>(b);
+  const RunResult r = runShell(quoted(bin("krm-cp437")), all);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // A UTF-8 character has exactly one byte that is not a continuation byte (10xxxxxx).
+  size_t characters = 0;
+  for (unsigned char c : r.out) characters += (c & 0xC0) != 0x80;
+  EXPECT_EQ(characters, all.size());
+  EXPECT_EQ(r.out.substr(0, 95), all.substr(0, 95)) << "printable ASCII is unchanged";
+}
+
+TEST_F(Installed, FilterHandsOnAPromptWithoutWaitingForMore) {
+  Caller c(tree().path(), {bin("krm-cp437")});
+  c.type("\x1b[34m[PAUSE]");
+  EXPECT_TRUE(c.waitFor("[PAUSE]", 3.0)) << "a prompt without a line end must show at once";
+  EXPECT_EQ(c.finish(), std::optional<int>(0));
+}
+
+// ---------------------------------------------------------------------------------------
+// Manual pages
+
+TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
+  if (runShell("command -v man").exitCode != 0) GTEST_SKIP() << "man is not installed";
+  for (const std::string page : {"krm.6", "krm-init.6"}) {
+    SCOPED_TRACE(page);
+    const fs::path p = prefix() / "share/man/man6" / page;
+    const RunResult r =
+        runShell("MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l " + quoted(p.string()));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string program = page.substr(0, page.size() - 2);
+    EXPECT_NE(r.out.find("NAME"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(program), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace krm
