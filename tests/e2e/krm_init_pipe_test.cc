@@ -19,11 +19,12 @@ struct InitRun {
 };
 
 // Runs krm-init in the game directory with the given bytes on its standard input; standard
-// output and error go to files outside the game directory.
+// output and error go to files outside the game directory. A program that waits for ever on
+// an input that has ended is stopped after a minute (exit code 124).
 InitRun runInit(const GameDir& game, const std::string& input) {
   GameDir scratch;
   scratch.write("input", input);
-  const std::string cmd = "cd '" + game.path().string() + "' && '" KRM_INIT_BIN "' < '" +
+  const std::string cmd = "cd '" + game.path().string() + "' && timeout 60 '" KRM_INIT_BIN "' < '" +
                           (scratch / "input").string() + "' > '" + (scratch / "out").string() +
                           "' 2> '" + (scratch / "err").string() + "'";
   const int status = std::system(cmd.c_str());
