@@ -1,0 +1,33 @@
+# What a sysop installs: the two programs, the helper scripts and filter, the shipped
+# defaults that krm-newgame copies into a new game, and the manual pages.
+#
+#   cmake --install BUILD --prefix /opt/krm
+#
+# The destinations are fixed relative paths, because krm-newgame and krm-door find their
+# neighbours relative to their own location: bin/ beside share/krm/, in any prefix.
+
+add_subdirectory(${PROJECT_SOURCE_DIR}/tools ${PROJECT_BINARY_DIR}/tools)
+
+install(TARGETS krm krm-init krm-cp437 RUNTIME DESTINATION bin)
+install(PROGRAMS
+        ${PROJECT_SOURCE_DIR}/scripts/krm-newgame
+        ${PROJECT_SOURCE_DIR}/scripts/krm-door
+        DESTINATION bin)
+install(FILES
+        ${PROJECT_SOURCE_DIR}/data/tankcfg.cfg
+        ${PROJECT_SOURCE_DIR}/data/credits.tnk
+        ${PROJECT_SOURCE_DIR}/data/opening.tnk
+        ${PROJECT_SOURCE_DIR}/data/Instruct.tnk
+        DESTINATION share/krm)
+install(FILES
+        ${PROJECT_SOURCE_DIR}/man/krm.6
+        ${PROJECT_SOURCE_DIR}/man/krm-init.6
+        DESTINATION share/man/man6)
+
+if(KRM_BUILD_TESTS)
+  # The install test installs this build tree, so everything it installs must be built.
+  if(TARGET e2e_tests)
+    add_dependencies(e2e_tests krm-cp437)
+  endif()
+  include(${CMAKE_CURRENT_LIST_DIR}/shell_tests.cmake)
+endif()
