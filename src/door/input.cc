@@ -104,7 +104,16 @@ char readChoice(Door& door, std::string_view allowed) {
   } while (allowed.find(static_cast<char>(key)) == std::string_view::npos &&
            !door.session.sessionOver);
   char result = static_cast<char>(key);
-  if (door.session.sessionOver) result = allowed.empty() ? static_cast<char>(kEnter) : allowed[0];
+  if (door.session.sessionOver) {
+    // Nobody is choosing any more. Quit, where it is on offer, ends the menu and the repair
+    // passes alike; any other key would be an order the caller never gave, and one the repair
+    // passes would be handed again and again.
+    if (allowed.find('Q') != std::string_view::npos) {
+      result = 'Q';
+    } else {
+      result = allowed.empty() ? static_cast<char>(kEnter) : allowed[0];
+    }
+  }
   writeLine(door, std::string(1, result));
   return result;
 }

@@ -15,6 +15,9 @@ bool keyWaiting(Door& door);
 void pausePrompt(Door& door);
 bool askYesNo(Door& door);
 void readLine(Door& door, std::string& text, int maxLength, bool upper);
+// Waits for a key (upper-cased) that occurs in allowed and echoes it with a line end. Once the
+// session is over it reads one key and answers for the caller: Q when allowed has it (so that
+// no command runs for a caller who is gone), else the first allowed character.
 char readChoice(Door& door, std::string_view allowed);
 
 }  // namespace krm

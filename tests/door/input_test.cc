@@ -257,22 +257,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"ABQ", "xz\rA", 'A', 0}, ChoiceCase{"aB", "ab", 'B', 0},
                       ChoiceCase{"?!", "!?", '!', 1}, ChoiceCase{"\r", "x\r", '\r', 0}));
 
-TEST(ReadChoice, OverSessionReadsOneKeyAndGivesTheFirstChoice) {
+struct OverChoiceCase {
+  const char* allowed;
+  char result;
+};
+
+class ReadChoiceOverTest : public ::testing::TestWithParam<OverChoiceCase> {};
+
+TEST_P(ReadChoiceOverTest, OverSessionReadsOneKeyAndQuitsWhereItCan) {
   StagedDoor d;
   d.term.keys("BB");
   d.door.session.sessionOver = true;
-  EXPECT_EQ(readChoice(d.door, "QAB"), 'Q');
+  EXPECT_EQ(readChoice(d.door, GetParam().allowed), GetParam().result);
   EXPECT_EQ(d.term.keysLeft(), 1u);
   EXPECT_EQ(d.term.output, "");
 }
 
-TEST(ReadChoice, CallerHangsUpWhileChoosing) {
+TEST_P(ReadChoiceOverTest, CallerHangsUpWhileChoosing) {
   StagedDoor d;
-  d.term.keys("xy");
-  EXPECT_EQ(readChoice(d.door, "QAB"), 'Q');
+  d.term.keys("#%");
+  EXPECT_EQ(readChoice(d.door, GetParam().allowed), GetParam().result);
   EXPECT_TRUE(d.door.session.sessionOver);
   EXPECT_EQ(d.term.output, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Choices, ReadChoiceOverTest,
+                         ::testing::Values(OverChoiceCase{"DSTPX?Q", 'Q'},
+                                           OverChoiceCase{"MDERINTCQS", 'Q'},
+                                           OverChoiceCase{"AB", 'A'}, OverChoiceCase{"YN", 'Y'}));
 
 TEST(ReadChoice, EmptyChoiceListOnAnOverSessionDoesNotReadPastIt) {
   StagedDoor d;
