@@ -1,0 +1,699 @@
+// The programs under the conditions of a real BBS: several nodes at once, callers and power
+// that go away at any moment, disks that fill up, and state files edited by hand.
+//
+// Every test runs the real krm and krm-init binaries as child processes in a temporary game
+// directory, talks to them through pipes and looks at the files they leave behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door/clock.h"
+#include "state/codecs.h"
+#include "state/records.h"
+#include "state/state_files.h"
+#include "support/game_dir.h"
+
+namespace krm {
+namespace {
+
+using test::GameDir;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kBusyLine =
+    "Another commander is on the battlefield right now. Please try again in a few minutes.\r\n";
+
+// The exact length of every state file of a game.
+const std::map<std::string, size_t> kFileLengths = {
+    {"players.tnk", kPlayersFileSize}, {"shell.tnk", kShellFileSize},
+    {"message.tnk", kMessageFileSize}, {"map.tnk", kMapFileSize},
+    {"date.tnk", kDateFileSize},       {"result2.tnk", kStrikeListFileSize},
+};
+
+int today() {
+  return SystemClock().now().dayOfMonth;
+}
+int16_t otherDay(int day) {
+  return static_cast<int16_t>(day % 31 + 1);
+}
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One program running as a child: its standard input and output are pipes, its standard error
+// goes to a file.
+class Child {
+ public:
+  struct Options {
+    std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+  };
+
+  Child(const std::filesystem::path& dir, const std::string& program,
+        const std::vector<std::string>& args, const Options& options = {})
+      : errPath_(scratch_ / "stderr") {
+    int in[2];
+    int out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      // Only async-signal-safe calls from here to exec.
+      const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err < 0 || chdir(dir.c_str()) != 0) _exit(126);
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      if (options.fileSizeLimit) {
+        signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
+        rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+      }
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(program.c_str()));
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    closeInput();
+    if (out_ >= 0) close(out_);
+  }
+
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  void send(const std::string& keys) {
+    size_t done = 0;
+    while (done < keys.size()) {
+      const ssize_t n = write(in_, keys.data() + done, keys.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;  // the program is gone; what it did is checked afterwards
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  void closeInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+  }
+
+  // Reads output until text appears after position from; returns the position just after it,
+  // or nullopt when the program ended its output or the time ran out first.
+  std::optional<size_t> waitFor(const std::string& text, size_t from = 0, double seconds = 20) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      const size_t at = output_.find(text, from);
+      if (at != std::string::npos) return at + text.size();
+      if (eof_) return std::nullopt;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return std::nullopt;
+      readSome(static_cast<int>(left));
+    }
+  }
+
+  // Waits until more output arrives; false when the program ended its output or the time ran
+  // out first.
+  bool readMore(double seconds) {
+    const size_t had = output_.size();
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (output_.size() == had && !eof_) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      readSome(static_cast<int>(left));
+    }
+    return output_.size() > had;
+  }
+
+  // Waits for the end of the program and returns its exit code; -signal when a signal ended
+  // it, -1000 when it did not end within the time.
+  int finish(double seconds = 30) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!eof_ && Clock::now() < deadline) readSome(100);
+    for (;;) {
+      int status = 0;
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        reaped_ = true;
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return -WTERMSIG(status);
+      }
+      if (Clock::now() >= deadline) return -1000;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  void killNow() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    reaped_ = true;
+  }
+
+  const std::string& output() const { return output_; }
+  std::string errors() const { return scratch_.read("stderr"); }
+
+ private:
+  void readSome(int timeoutMs) {
+    pollfd fd{out_, POLLIN, 0};
+    const int r = poll(&fd, 1, timeoutMs);
+    if (r <= 0) return;
+    char buffer[4096];
+    const ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n > 0) {
+      output_.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      eof_ = true;
+    }
+  }
+
+  GameDir scratch_;
+  std::filesystem::path errPath_;
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  bool eof_ = false;
+  bool reaped_ = false;
+  std::string output_;
+};
+
+// The command line of a caller who gets plenty of time and no colours.
+std::vector<std::string> caller(int account, const std::string& name) {
+  return {std::to_string(account), "80", "60", "tty", name};
+}
+
+PlayerRecord& seat(GameState& g, int slot, int account, const std::string& name, int x, int y) {
+  PlayerRecord& p = g.players[slot];
+  p = PlayerRecord{};
+  p.accountId = static_cast<int16_t>(account);
+  p.tankX = static_cast<uint8_t>(x);
+  p.tankY = static_cast<uint8_t>(y);
+  p.baseX = static_cast<uint8_t>(x);
+  p.baseY = static_cast<uint8_t>(y - 1);
+  p.groundUnderTank = g.map.at(x, y);
+  g.map.set(x, y, static_cast<uint8_t>(slot));
+  g.map.set(x, y - 1, static_cast<uint8_t>(slot + 10));
+  p.shells = 50;
+  p.mines = 20;
+  p.riscsLeft = 10;
+  p.abmsLeft = 9;
+  // Levels of 10 never fail the daily checks, so the whole visit is free of chance.
+  for (uint8_t PlayerRecord::*level :
+       {&PlayerRecord::sysCannon, &PlayerRecord::sysEngine, &PlayerRecord::sysRadar,
+        &PlayerRecord::sysTracking, &PlayerRecord::sysNavigation, &PlayerRecord::sysTurret,
+        &PlayerRecord::sysDamageControl, &PlayerRecord::sysRisc, &PlayerRecord::sysMineDropper}) {
+    p.*level = 10;
+  }
+  p.resultsSeen = 1;
+  g.names[slot] = name;
+  return p;
+}
+
+// Three commanders and seven free slots: ALPHA (account 101) drives north-east at 10 km/h, BRAVO
+// and CHARLIE stand. BRAVO's shell is booked far from every tank, so the turn pays points but does
+// no damage and stays free of chance.
+GameState threeCommanders() {
+  GameState g;
+  g.map.cells.fill(kGroundLight);
+  PlayerRecord& alpha = seat(g, 1, 101, "ALPHA", 100, 100);
+  alpha.heading = 45;
+  alpha.speed = 10;
+  alpha.targetSpeed = 10;
+  seat(g, 2, 102, "BRAVO", 50, 150);
+  seat(g, 3, 103, "CHARLIE", 150, 40);
+  // The free slots have their tanks and bases in place, as a reset leaves them.
+  for (int slot = 4; slot <= kPlayerSlots; ++slot) seat(g, slot, 0, "", 15 * slot, 15 * slot);
+  g.strikes[1].owner = 2;
+  g.strikes[1].x = 190;
+  g.strikes[1].y = 190;
+  g.strikes[1].kind = kStrikeShell;
+  return g;
+}
+
+// Writes every file of the game, the stored day of the last turn and the screens.
+void writeGame(const GameDir& dir, const GameState& g, int16_t storedDay) {
+  dir.write("players.tnk", encodePlayersFile(g));
+  dir.write("shell.tnk", encodeShellFile(g));
+  dir.write("message.tnk", encodeMessageFile(g));
+  dir.write("map.tnk", encodeMapFile(g));
+  dir.write("names.tnk", encodeNamesFile(g));
+  dir.write("date.tnk", encodeDateFile(storedDay));
+  dir.write("result.tnk", "");
+  dir.write("result2.tnk", std::string(kStrikeListFileSize, '\0'));
+  dir.copyDefault("tankcfg.cfg");
+  // One-line screens: a visit then pauses only after the credits and after the day's results.
+  dir.write("credits.tnk", "Credits\r\n");
+  dir.write("opening.tnk", "Opening\r\n");
+}
+
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const GameDir& dir) {
+  Snapshot s;
+  for (const char* name : kStateFileNames) s[name] = dir.exists(name) ? dir.read(name) : "<none>";
+  return s;
+}
+
+// Names in the game directory that a save leaves behind only when it was cut short.
+std::vector<std::string> commitLeftovers(const GameDir& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == kCommitMarker || name == kCommitMarkerTemp || name.ends_with(kNewFileSuffix)) {
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+std::string wrongLengths(const GameDir& dir) {
+  std::string report;
+  for (const auto& [name, length] : kFileLengths) {
+    const size_t have = dir.exists(name) ? dir.read(name).size() : 0;
+    if (have != length) {
+      report += name + " has " + std::to_string(have) + " bytes; ";
+    }
+  }
+  return report;
+}
+
+// Modification time and inode of every state file: a program that touches no state file
+// leaves both as they were.
+std::map<std::string, std::pair<ino_t, long long>> fileStamps(const GameDir& dir) {
+  std::map<std::string, std::pair<ino_t, long long>> stamps;
+  for (const char* name : kStateFileNames) {
+    struct stat st {};
+    if (stat((dir / name).c_str(), &st) == 0) {
+      stamps[name] = {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+  }
+  return stamps;
+}
+
+// Answers every "[PAUSE]" with a blank until text appears; returns the position after it.
+std::optional<size_t> pausesUntil(Child& child, const std::string& text, size_t from = 0) {
+  for (;;) {
+    const std::optional<size_t> pause = child.waitFor("[PAUSE]", from, 0);
+    const std::optional<size_t> wanted = child.waitFor(text, from, 0);
+    if (wanted && (!pause || *wanted < *pause)) return wanted;
+    if (pause) {
+      child.send(" ");
+      from = *pause;
+      continue;
+    }
+    if (!child.readMore(20)) return std::nullopt;  // the program ended or stands still
+  }
+}
+
+// A whole visit of a returning commander who goes through the screens and quits. Returns the
+// child's output; the exit code goes to exitCode.
+std::string quietVisit(const GameDir& dir, int account, const std::string& name, int& exitCode) {
+  Child visit(dir.path(), KRM_BIN, caller(account, name));
+  if (pausesUntil(visit, "Choice > ")) visit.send("QY");
+  visit.closeInput();
+  exitCode = visit.finish();
+  return visit.output();
+}
+
+// ---------------------------------------------------------------------------------------
+// One visit at a time.
+
+TEST(OneVisitAtATime, SecondVisitGivesUpAfterTenSecondsAndTheFirstKeepsItsOrders) {
+  GameDir dir;
+  writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
+
+  Child first(dir.path(), KRM_BIN, caller(101, "ALPHA"));
+  ASSERT_TRUE(first.waitFor("[PAUSE]")) << first.output();  // holds the game from here on
+  const Snapshot before = snapshot(dir);
+  const auto stampsBefore = fileStamps(dir);
+
+  const auto start = Clock::now();
+  Child second(dir.path(), KRM_BIN, caller(102, "BRAVO"));
+  second.closeInput();
+  EXPECT_EQ(second.finish(), 0);
+  const double waited = secondsSince(start);
+  EXPECT_EQ(second.output(), kBusyLine);
+  EXPECT_GE(waited, 9.5) << "the other visit may be saving; give it time";
+  EXPECT_LT(waited, 15.0);
+  EXPECT_EQ(snapshot(dir), before);
+  EXPECT_EQ(fileStamps(dir), stampsBefore) << "the refused visit touched a state file";
+  EXPECT_TRUE(commitLeftovers(dir).empty());
+
+  // The first visit goes on undisturbed and its orders reach the files.
+  first.send(" ");
+  std::optional<size_t> at = first.waitFor("Choice > ");
+  ASSERT_TRUE(at) << first.output();
+  first.send("C090\r20\r");
+  at = first.waitFor("New course and speed set, sir!", *at);
+  ASSERT_TRUE(at) << first.output();
+  first.send("X");
+  at = first.waitFor("*] > ", *at);
+  ASSERT_TRUE(at) << first.output();
+  first.send("QY");
+  first.closeInput();
+  EXPECT_EQ(first.finish(), 0);
+
+  GameState after;
+  decodePlayersFile(dir.read("players.tnk"), after);
+  EXPECT_EQ(after.players[1].heading, 90);
+  EXPECT_EQ(after.players[1].targetSpeed, 20);
+  EXPECT_EQ(after.players[1].expertMode, 1);
+  EXPECT_EQ(after.players[2], threeCommanders().players[2]);
+}
+
+TEST(OneVisitAtATime, AVisitThatWaitsLoadsWhatTheOneBeforeItSaved) {
+  GameDir dir;
+  writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
+
+  Child echo(dir.path(), KRM_BIN, caller(105, "Echo"));
+  ASSERT_TRUE(echo.waitFor("[PAUSE]")) << echo.output();
+  Child foxtrot(dir.path(), KRM_BIN, caller(106, "Foxtrot"));
+  // Foxtrot is kept waiting for the lock while Echo joins the game.
+  echo.send(" ");
+  std::optional<size_t> at = echo.waitFor("(Y/N)");
+  ASSERT_TRUE(at) << echo.output();
+  echo.send("Y");
+  at = echo.waitFor("name > ", *at);
+  ASSERT_TRUE(at) << echo.output();
+  echo.send("ECHO\r");
+  at = echo.waitFor("Choice > ", *at);
+  ASSERT_TRUE(at) << echo.output();
+  EXPECT_EQ(foxtrot.output(), "") << "the second visit started before the first ended";
+  echo.send("QY");
+  echo.closeInput();
+  EXPECT_EQ(echo.finish(), 0);
+
+  at = foxtrot.waitFor("[PAUSE]");
+  ASSERT_TRUE(at) << foxtrot.output();
+  foxtrot.send(" ");
+  at = foxtrot.waitFor("(Y/N)", *at);
+  ASSERT_TRUE(at) << foxtrot.output();
+  foxtrot.send("Y");
+  at = foxtrot.waitFor("name > ", *at);
+  ASSERT_TRUE(at) << foxtrot.output();
+  foxtrot.send("FOXTROT\r");
+  at = foxtrot.waitFor("Choice > ", *at);
+  ASSERT_TRUE(at) << foxtrot.output();
+  foxtrot.send("QY");
+  foxtrot.closeInput();
+  EXPECT_EQ(foxtrot.finish(), 0);
+  EXPECT_EQ(foxtrot.output().find(kBusyLine), std::string::npos);
+
+  // Had the second visit loaded the world before the first saved it, its save would have
+  // taken the fourth slot back from ECHO.
+  GameState after;
+  decodePlayersFile(dir.read("players.tnk"), after);
+  decodeNamesFile(dir.read("names.tnk"), after);
+  EXPECT_EQ(after.players[4].accountId, 105);
+  EXPECT_EQ(after.names[4], "ECHO");
+  EXPECT_EQ(after.players[5].accountId, 106);
+  EXPECT_EQ(after.names[5], "FOXTROT");
+}
+
+TEST(OneVisitAtATime, ResetIsRefusedDuringAVisitAndTouchesNothing) {
+  GameDir dir;
+  writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
+  Child visit(dir.path(), KRM_BIN, caller(101, "ALPHA"));
+  ASSERT_TRUE(visit.waitFor("[PAUSE]")) << visit.output();
+  const Snapshot before = snapshot(dir);
+  const auto stampsBefore = fileStamps(dir);
+
+  const auto start = Clock::now();
+  Child reset(dir.path(), KRM_INIT_BIN, {});
+  reset.send("Y");
+  reset.closeInput();
+  const int code = reset.finish();
+  EXPECT_NE(code, 0);
+  EXPECT_GT(code, -1000) << "krm-init did not end";
+  EXPECT_LT(secondsSince(start), 5.0) << "the reset must refuse at once, not wait";
+  const std::string& out = reset.output();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.find("\r\n"), out.size() - 2) << "one line: " << out;
+  EXPECT_EQ(snapshot(dir), before);
+  EXPECT_EQ(fileStamps(dir), stampsBefore);
+
+  visit.send(" ");
+  ASSERT_TRUE(visit.waitFor("Choice > ")) << visit.output();
+  visit.send("QY");
+  visit.closeInput();
+  EXPECT_EQ(visit.finish(), 0);
+}
+
+TEST(OneVisitAtATime, AKilledVisitLeavesNoLockBehind) {
+  GameDir dir;
+  writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
+  {
+    Child doomed(dir.path(), KRM_BIN, caller(101, "ALPHA"));
+    ASSERT_TRUE(doomed.waitFor("[PAUSE]")) << doomed.output();
+    doomed.killNow();
+  }
+  const auto start = Clock::now();
+  int code = -1;
+  const std::string out = quietVisit(dir, 102, "BRAVO", code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out.find(kBusyLine), std::string::npos);
+  EXPECT_LT(secondsSince(start), 5.0);
+}
+
+// ---------------------------------------------------------------------------------------
+// All-or-nothing saves.
+
+// What the game directory holds right after a kill, before any program has recovered it.
+enum class KillOutcome { kBeforeCommit, kMarkerLeft, kCommitted };
+
+KillOutcome classify(const GameDir& dir, int day) {
+  if (dir.exists(kCommitMarker)) return KillOutcome::kMarkerLeft;
+  return decodeDateFile(dir.read("date.tnk")) == day ? KillOutcome::kCommitted
+                                                     : KillOutcome::kBeforeCommit;
+}
+
+struct KillLoopResult {
+  int runs = 0;
+  int counts[3] = {0, 0, 0};
+  int withNewFiles = 0;
+};
+
+// Runs one visit of ALPHA on a new day and kills it after delay, unless it has long blocked
+// at the results pause by then.
+void killedVisit(const GameDir& dir, std::chrono::microseconds delay) {
+  Child visit(dir.path(), KRM_BIN, caller(101, "ALPHA"));
+  if (!visit.waitFor("[PAUSE]")) return;
+  visit.send(" ");
+  std::this_thread::sleep_for(delay);
+  visit.killNow();
+}
+
+// Seconds from the key that ends the opening screens to the results pause, which takes in
+// the loading, the daily turn and its save.
+double turnAndSaveWindow(const GameDir& dir, const GameState& world, int day) {
+  writeGame(dir, world, otherDay(day));
+  Child visit(dir.path(), KRM_BIN, caller(101, "ALPHA"));
+  std::optional<size_t> at = visit.waitFor("[PAUSE]");
+  if (!at) return 0;
+  const auto start = Clock::now();
+  visit.send(" ");
+  at = visit.waitFor("[PAUSE]", *at);
+  const double window = secondsSince(start);
+  visit.killNow();
+  return at ? window : 0;
+}
+
+TEST(AllOrNothingSave, KillsDuringTheTurnAndItsSaveLeaveTheGameWhollyBeforeOrAfter) {
+  const GameState world = threeCommanders();
+  GameDir dir;
+  int day = today();
+
+  // The game as one complete turn and a quiet visit leave it. Nothing in them depends on
+  // chance, so after every kill the next visit must end with exactly these bytes.
+  auto expectedAfterOneTurn = [&] {
+    writeGame(dir, world, otherDay(day));
+    int code = -1;
+    const std::string out = quietVisit(dir, 101, "ALPHA", code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("Updating Results."), std::string::npos) << out;
+    return snapshot(dir);
+  };
+  Snapshot expected = expectedAfterOneTurn();
+  {
+    GameState once;
+    decodePlayersFile(expected["players.tnk"], once);
+    ASSERT_NE(once.players[1].score, world.players[1].score) << "the turn must show in the score";
+  }
+
+  double window = 0;
+  for (int i = 0; i < 5; ++i) window = std::max(window, turnAndSaveWindow(dir, world, day));
+  ASSERT_GT(window, 0);
+
+  constexpr int kRuns = 300;
+  std::mt19937 pick(20240611);
+  std::uniform_int_distribution<long long> micros(0, static_cast<long long>(window * 1.3e6));
+  KillLoopResult result;
+  const auto loopStart = Clock::now();
+  for (int run = 0; run < kRuns; ++run) {
+    writeGame(dir, world, otherDay(day));
+    killedVisit(dir, std::chrono::microseconds(micros(pick)));
+
+    const std::string lengths = wrongLengths(dir);
+    EXPECT_EQ(lengths, "") << "run " << run;
+    const KillOutcome outcome = classify(dir, day);
+    const bool newFilesLeft = !commitLeftovers(dir).empty();
+
+    int code = -1;
+    const std::string out = quietVisit(dir, 101, "ALPHA", code);
+    if (today() != day) {
+      // Midnight passed during the run: a second turn is due by the calendar. Start over
+      // from the new day.
+      day = today();
+      expected = expectedAfterOneTurn();
+      continue;
+    }
+    ++result.runs;
+    ++result.counts[static_cast<int>(outcome)];
+    if (newFilesLeft) ++result.withNewFiles;
+
+    EXPECT_EQ(code, 0) << "run " << run << ": " << out;
+    EXPECT_NE(out.find("Welcome back to the battle field, ALPHA."), std::string::npos)
+        << "run " << run << ": " << out;
+    EXPECT_EQ(out.find(kBusyLine), std::string::npos) << "run " << run << ": stale lock";
+    const bool ranTurn = out.find("Updating Results.") != std::string::npos;
+    EXPECT_EQ(ranTurn, outcome == KillOutcome::kBeforeCommit)
+        << "run " << run << ": the turn must run exactly once a day";
+    EXPECT_TRUE(snapshot(dir) == expected)
+        << "run " << run << " (outcome " << static_cast<int>(outcome) << ")";
+    EXPECT_TRUE(commitLeftovers(dir).empty()) << "run " << run;
+    if (HasFailure()) break;
+  }
+  const double loopSeconds = secondsSince(loopStart);
+  RecordProperty("runs", result.runs);
+  std::printf(
+      "kill loop: %d runs in %.1f s, window %.1f ms; killed before the commit %d, with the "
+      "marker left %d, after the commit %d; new files left behind %d\n",
+      result.runs, loopSeconds, window * 1000, result.counts[0], result.counts[1], result.counts[2],
+      result.withNewFiles);
+  EXPECT_GE(result.runs, kRuns - 10);
+  // A loop whose kills all fell on one side would show nothing about the commit.
+  EXPECT_GT(result.counts[0], 0);
+  EXPECT_GT(result.counts[1] + result.counts[2], 0);
+}
+
+struct FullDiskCase {
+  const char* label;
+  rlim_t limit;  // bytes one file may have
+};
+
+class FullDiskSave : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDiskSave, TheTurnsSaveFailsWithARunTimeErrorAndTheOldGameStaysWhole) {
+  GameDir dir;
+  const int day = today();
+  writeGame(dir, threeCommanders(), otherDay(day));
+  const Snapshot before = snapshot(dir);
+
+  Child visit(dir.path(), KRM_BIN, caller(101, "ALPHA"), {GetParam().limit});
+  ASSERT_TRUE(visit.waitFor("[PAUSE]")) << visit.output();
+  visit.send(" ");
+  const int code = visit.finish();
+  visit.closeInput();
+  EXPECT_EQ(code, EFBIG) << visit.output();
+  const std::string err = visit.errors();
+  EXPECT_NE(err.find("run-time error " + std::to_string(EFBIG)), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+  EXPECT_NE(visit.output().find("+++ Saving +++"), std::string::npos);
+  EXPECT_EQ(visit.output().find("Choice > "), std::string::npos) << "the visit must stop";
+  EXPECT_TRUE(snapshot(dir) == before) << "the old game must stay whole";
+  EXPECT_TRUE(commitLeftovers(dir).empty());
+
+  // With room on the disk again the next visit runs the turn that was lost.
+  int next = -1;
+  const std::string out = quietVisit(dir, 101, "ALPHA", next);
+  EXPECT_EQ(next, 0) << out;
+  EXPECT_NE(out.find("Updating Results."), std::string::npos);
+  EXPECT_EQ(decodeDateFile(dir.read("date.tnk")), day);
+  EXPECT_EQ(wrongLengths(dir), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FullDiskSave,
+                         ::testing::Values(FullDiskCase{"NoRoomForTheFirstFile", 100},
+                                           FullDiskCase{"NoRoomForTheMap", 5000},
+                                           FullDiskCase{"OneByteShortOfTheMap", kMapFileSize - 1}),
+                         [](const ::testing::TestParamInfo<FullDiskCase>& info) {
+                           return info.param.label;
+                         });
+
+TEST(AllOrNothingSave, AResetOnAFullDiskKeepsTheRunningGame) {
+  GameDir dir;
+  writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
+  const Snapshot before = snapshot(dir);
+
+  Child reset(dir.path(), KRM_INIT_BIN, {}, {20000});
+  reset.send("Y");
+  reset.closeInput();
+  EXPECT_EQ(reset.finish(), EFBIG) << reset.output();
+  EXPECT_NE(reset.errors().find("run-time error"), std::string::npos) << reset.errors();
+  EXPECT_TRUE(snapshot(dir) == before) << "no file of the new game may replace the old";
+  EXPECT_TRUE(commitLeftovers(dir).empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Hand-edited state files.
+
+TEST(HandEditedFiles, AHugeFileIsReadOnlyUpToItsRecordsAndSavedAtItsLength) {
+  GameDir dir;
+  writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
+  // Eight gigabytes of nothing after the arena: a sparse file costs no disk.
+  ASSERT_EQ(truncate((dir / "map.tnk").c_str(), 8LL << 30), 0) << std::strerror(errno);
+
+  const auto start = Clock::now();
+  int code = -1;
+  const std::string out = quietVisit(dir, 101, "ALPHA", code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_LT(secondsSince(start), 10.0);
+  EXPECT_EQ(dir.read("map.tnk"), encodeMapFile(threeCommanders()));
+}
+
+TEST(HandEditedFiles, ShortFixedRecordFilesStillStopWithErrorHundred) {
+  for (const char* name : {"players.tnk", "shell.tnk", "message.tnk", "map.tnk"}) {
+    GameDir dir;
+    writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
+    const std::string whole = dir.read(name);
+    dir.write(name, whole.substr(0, whole.size() - 1));
+    const Snapshot before = snapshot(dir);
+
+    Child visit(dir.path(), KRM_BIN, caller(101, "ALPHA"));
+    ASSERT_TRUE(visit.waitFor("[PAUSE]")) << visit.output();
+    visit.send(" ");
+    EXPECT_EQ(visit.finish(), 100) << name;
+    EXPECT_NE(visit.errors().find("run-time error 100"), std::string::npos) << visit.errors();
+    EXPECT_TRUE(snapshot(dir) == before) << name;
+  }
+}
+
+}  // namespace
+}  // namespace krm
