@@ -92,7 +92,6 @@ class Caller {
     close(out[1]);
     toChild_ = in[1];
     fromChild_ = out[0];
-    signal(SIGPIPE, SIG_IGN);
   }
 
   ~Caller() {
@@ -149,8 +148,13 @@ class Caller {
     return false;
   }
 
+  // A program that has already ended makes the write fail rather than kill the test; the
+  // signal is ignored only around the write, so that no program started later inherits that.
   void type(const std::string& keys) {
-    ASSERT_EQ(write(toChild_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    void (*previous)(int) = signal(SIGPIPE, SIG_IGN);
+    const ssize_t n = write(toChild_, keys.data(), keys.size());
+    signal(SIGPIPE, previous);
+    ASSERT_EQ(n, static_cast<ssize_t>(keys.size())) << "the program no longer reads its keys";
   }
 
   // Closes the keyboard side and waits for the program to end; the exit code, or nothing when
