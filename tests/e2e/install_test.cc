@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -503,6 +505,48 @@ TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
     EXPECT_NE(r.out.find("NAME"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(program), std::string::npos) << r.out;
   }
+}
+
+}  // namespace
+}  // namespace krm
+
+namespace krm {
+namespace {
+
+// The instructions screen as a reader sees it: no colour codes (byte 3 and the byte after
+// it), no line-end markers (byte 1), LF line ends, nothing after a Ctrl-Z.
+std::string plainScreenText(const std::string& screen) {
+  std::string out;
+  for (size_t i = 0; i < screen.size(); ++i) {
+    const char c = screen[i];
+    if (c == 26) break;
+    if (c == 3) {
+      ++i;
+    } else if (c != 1 && c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(PlayersGuide, ReadmeCarriesTheInstructionsScreenWordForWord) {
+  GameDir copy;
+  copy.copyDefault("Instruct.tnk");
+  const std::string screen = plainScreenText(copy.read("Instruct.tnk"));
+  ASSERT_FALSE(screen.empty());
+
+  std::ifstream in(std::filesystem::path(KRM_SOURCE_DIR) / "README.md", std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t section = readme.find("### The player's guide");
+  ASSERT_NE(section, std::string::npos);
+  const std::string fence = "```text\n";
+  const size_t start = readme.find(fence, section);
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = readme.find("\n```", start + fence.size());
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(readme.substr(start + fence.size(), end + 1 - start - fence.size()), screen)
+      << "the README's player's guide is out of date with data/Instruct.tnk";
 }
 
 }  // namespace
