@@ -8,7 +8,7 @@
 #   -u          the callers have UTF-8 terminals: the door's output goes through krm-cp437
 #   GAMEDIR     a game made with krm-newgame
 #
-# Then, from the same machine:  telnet 127.0.0.1 2323
+# Then, from the same machine:  telnet -8 127.0.0.1 2323  (-8: the door's bytes above 127 pass)
 #
 # socat accepts each connection and starts Debian's inetutils telnetd on it, which speaks the
 # telnet protocol and gives the caller a pseudo-terminal; instead of a login, telnetd runs a
