@@ -1,0 +1,84 @@
+// The daily turn on an edited world, and the save and load of what it leaves.
+//
+// Whatever the records hold, the turn must neither crash nor leave a cell outside the arena
+// touched, the files it saves must have their exact lengths, and loading them again must give
+// back the world the turn left in memory.
+#include <cstddef>
+#include <cstdint>
+
+#include "door/session.h"
+#include "fuzz_world.h"
+#include "sim/daily_turn.h"
+#include "state/codecs.h"
+#include "state/context.h"
+#include "state/io_error.h"
+#include "state/state_files.h"
+#include "support/fake_clock.h"
+#include "support/scripted_terminal.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace krm;
+  FuzzedDataProvider in(data, size);
+  fuzz::WorldImages w = fuzz::templateWorld();
+  fuzz::applyEdits(in, w, 64, false);
+
+  const std::filesystem::path& dir = fuzz::scratchDir();
+  {
+    std::FILE* f = std::fopen((dir / "date.tnk").c_str(), "wb");
+    std::fwrite(w.date.data(), 1, w.date.size(), f);
+    std::fclose(f);
+  }
+
+  test::ScriptedTerminal term;
+  test::FakeClock clock;
+  clock.setDay(fuzz::kFuzzToday);
+  clock.setTime(in.ConsumeIntegralInRange<int>(0, 23), in.ConsumeIntegralInRange<int>(0, 59),
+                in.ConsumeIntegralInRange<int>(0, 59), in.ConsumeIntegralInRange<int>(0, 99));
+  Door door(term, clock);
+  door.session.ansiEnabled = in.ConsumeBool();
+  GameState state;
+  fuzz::decodeWorld(w, state);
+  Settings settings = w.settings;
+  Random rng(Random::kDoorSeed);
+  Context ctx(door, state, settings, rng, dir);
+  ctx.muzzleSpeed = muzzleSpeedFor(settings);
+  state.currentPlayer = static_cast<int16_t>(in.ConsumeIntegralInRange<int>(0, kPlayerSlots));
+
+  const bool ran = runDailyTurn(ctx);
+  fuzz::require(ran == (decodeDateFile(w.date) != fuzz::kFuzzToday), "the turn runs when due");
+
+  const std::vector<FileImage> images = saveImages(state);
+  fuzz::require(images.size() == (ran ? 8u : 5u), "a turn's files go with its save");
+  for (const FileImage& image : images) {
+    if (image.name == "players.tnk")
+      fuzz::require(image.bytes.size() == kPlayersFileSize, "players");
+    if (image.name == "shell.tnk") fuzz::require(image.bytes.size() == kShellFileSize, "shell");
+    if (image.name == "message.tnk")
+      fuzz::require(image.bytes.size() == kMessageFileSize, "message");
+    if (image.name == "map.tnk") fuzz::require(image.bytes.size() == kMapFileSize, "map");
+    if (image.name == "date.tnk") fuzz::require(image.bytes.size() == kDateFileSize, "date");
+    if (image.name == "result2.tnk")
+      fuzz::require(image.bytes.size() == kStrikeListFileSize, "list");
+  }
+  if (ran) {
+    for (int k = 1; k <= kStrikeSlots; ++k) {
+      fuzz::require(state.strikes[k] == ShellRecord{}, "the turn frees every strike slot");
+    }
+  }
+
+  commitFiles(dir, images);
+  GameState loaded;
+  loadWorld(dir, loaded);
+  for (int k = 1; k <= kPlayerSlots; ++k) {
+    fuzz::require(loaded.players[k] == state.players[k], "players survive the save");
+    fuzz::require(loaded.names[k] == state.names[k].substr(0, 255), "names survive the save");
+  }
+  for (int k = 1; k <= kStrikeSlots; ++k) {
+    fuzz::require(loaded.strikes[k] == state.strikes[k], "strikes survive the save");
+  }
+  for (int k = 1; k <= kMessageSlots; ++k) {
+    fuzz::require(loaded.messages[k] == state.messages[k], "messages survive the save");
+  }
+  fuzz::require(loaded.map == state.map, "the map survives the save");
+  return 0;
+}

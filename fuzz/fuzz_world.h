@@ -1,0 +1,63 @@
+// A small running game as the raw bytes of its files, which a fuzz input then edits the way a
+// sysop with a hex editor (or a failing disk) might: single bytes of the fixed-record files,
+// bytes put into the text files, settings changed to any 16-bit value, files cut short.
+//
+// Starting from a meaningful world lets short inputs reach deep into the game: every edit
+// lands on a field that the game really reads.
+#pragma once
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "state/records.h"
+#include "state/settings.h"
+
+namespace krm::fuzz {
+
+// The day of the month that the fuzz targets' clock shows; the template's last turn lies on
+// another day, so the turn is due unless an edit moves date.tnk onto this one.
+constexpr int kFuzzToday = 15;
+
+struct WorldImages {
+  std::string players;
+  std::string shell;
+  std::string message;
+  std::string map;
+  std::string names;
+  std::string date;
+  std::string result;
+  std::string result2;
+  Settings settings;
+  bool settingsCut = false;  // the settings text loses its last lines
+  bool filesCut = false;     // a state file was cut short
+};
+
+// Six commanders and four free slots, tanks on the move towards each other and the walls,
+// strikes of every kind, mines, messages and a results log.
+WorldImages templateWorld();
+
+// Applies up to maxEdits edits read from the input. With allowCuts, a file may also be cut
+// short (which the programs must report as a run-time error, not crash on).
+void applyEdits(FuzzedDataProvider& in, WorldImages& w, int maxEdits, bool allowCuts);
+
+// The world files decoded as loadWorld would decode them; the images must be whole.
+void decodeWorld(const WorldImages& w, GameState& state);
+
+// The text of tankcfg.cfg for these settings, in the shipped form "value{comment}".
+std::string settingsText(const WorldImages& w);
+
+// Writes every state file, the settings and the three screens into dir.
+void writeGameDir(const std::filesystem::path& dir, const WorldImages& w);
+
+// A directory for the whole fuzzing run, on a memory file system where there is one, so that
+// the saves' fsyncs cost nothing. Removed at exit.
+const std::filesystem::path& scratchDir();
+
+// Calls abort with a message when the condition fails: a broken promise of the game that no
+// sanitizer would notice on its own.
+void require(bool condition, const char* what);
+
+}  // namespace krm::fuzz
