@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets into fuzz/corpus/<target>/.
+
+The targets read their choices with FuzzedDataProvider, which takes whole numbers from the end
+of the input and byte strings from its front; a seed is therefore the front text followed by
+its choices in reverse order of reading.
+"""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.join(HERE, "..", "data")
+
+
+class Tail:
+    """The choices of one input, in the order the target reads them."""
+
+    def __init__(self):
+        self.taken = []
+
+    def pick(self, value, lo=0):  # a whole number in a range of at most 256 values
+        self.taken.append(value - lo)
+        return self
+
+    def pick16(self, value, lo=0):  # in a wider range, or a full 16-bit number
+        v = value - lo
+        self.taken += [(v >> 8) & 0xFF, v & 0xFF]
+        return self
+
+    def edits(self, edits):
+        self.pick(len(edits))
+        for which, offset, value in edits:
+            self.pick(which).pick16(offset).pick(value)
+        return self
+
+    def bytes(self):
+        return bytes(reversed(self.taken))
+
+
+def write(target, name, data):
+    d = os.path.join(HERE, "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+def visit(name, keys, who=0, width=80, minutes="60", ansi=False, edits=(), advance=None):
+    t = Tail().pick(who).pick(width)
+    if minutes == "60":
+        t.pick(1)
+    else:
+        t.pick(0).pick(1 if minutes == "0" else 0)
+    t.pick(1 if ansi else 0)
+    t.pick(1)  # the full command line
+    t.pick(12).pick(30)  # half past noon
+    if advance is None:
+        t.pick(1)
+    else:
+        t.pick(0).pick16(advance, 1)
+    t.edits(list(edits))
+    write("visit", name, keys + t.bytes())
+
+
+# Offsets in players.tnk of slot 1: tankX 8, tankY 9, heading 11, sysNavigation 23, speed 33.
+EVERY_ORDER = (b"  T S P V L * R I C045\r10\r A090\r30\r FY MY B50\r60\rY !DESTRUCT\r !Y "
+               b"\"BRAVO\rhello there\r DMEQ OY N100\r100\r X ? QY")
+
+visit("alpha_every_order", EVERY_ORDER)
+visit("alpha_every_order_ansi", EVERY_ORDER, ansi=True, width=40)
+visit("newcomer_joins", b" YNEWBIE\r  D S T P X ? QY", who=10)
+visit("newcomer_declines", b" N", who=10)
+visit("bravo_damaged_sensors", b"  R I C10\r5\r T N\r QY", who=1)
+visit("delta_in_the_corner", b"  C315\r60\r M Y L QY", who=3)
+visit("hotel_destructs", b"  !destruct\r QY", who=5)
+visit("time_runs_out", b"  T S T S T S T", minutes="0.5", advance=40)
+visit("idle_at_a_prompt", b"  C1", advance=400)
+visit("tank_outside_the_arena", EVERY_ORDER, edits=[(0, 8, 255), (0, 9, 0), (0, 33, 62)])
+visit("levels_of_255", EVERY_ORDER, edits=[(0, 19 + k, 255) for k in range(10)])
+visit("strike_of_unknown_kind", b"  * QY", edits=[(1, 9, 9), (1, 0, 200), (1, 19, 7)])
+visit("message_too_long", b"   QY", edits=[(2, 2, 255), (2, 0, 1)])
+visit("short_players_file", b"  QY", edits=[(10, 389, 0)])
+visit("odd_settings", EVERY_ORDER,
+      edits=[(8, 15 + 0x0000, 0), (8, 17, 0), (8, 48, 0), (8, 5 | 0xFF00, 0x9C), (8, 47, 255)])
+
+# The daily turn: edits, then the clock, colours and the current player.
+def turn(name, edits=(), player=1):
+    t = Tail().edits(list(edits)).pick(12).pick(0).pick(0).pick(0).pick(0).pick(player)
+    write("daily_turn", name, t.bytes())
+
+turn("template")
+turn("same_day", [(5, 0, 15), (5, 1, 0)])
+turn("wrecks_and_walls", [(0, 8, 255), (0, 47, 201), (0, 33 + 39, 255), (0, 10 + 39, 255)])
+turn("zero_radius", [(8, 15, 0), (8, 17, 0), (8, 18, 255)])
+turn("owner_out_of_range", [(1, 0, 77), (1, 9, 3), (1, 10, 11), (1, 19, 2)])
+
+# The text display: width, colours, hidden keys, keys, then the file.
+def screen(name, text, keys=b"", width=80, ansi=True, hidden=False):
+    t = Tail().pick(width).pick(1 if ansi else 0).pick(1 if hidden else 0).pick(len(keys))
+    write("text_display", name, keys + text + t.bytes())
+
+for shipped in ("credits.tnk", "opening.tnk", "Instruct.tnk"):
+    with open(os.path.join(DATA, shipped), "rb") as f:
+        screen(shipped.lower().replace(".", "_"), f.read())
+screen("narrow_colours", b"Red \x031alert\x03\r\nThe quick brown fox\x01\r\n\x08\x08\n", width=20)
+screen("width_one", b"abc def\r\n" * 30, width=1, ansi=False)
+screen("pause_and_abort", b"line\r\n" * 50, keys=b"Pxy ", hidden=False)
+
+# The settings reader: whole files.
+with open(os.path.join(DATA, "tankcfg.cfg"), "rb") as f:
+    shipped = f.read()
+write("settings", "shipped", shipped)
+write("settings", "lf_only", shipped.replace(b"\r\n", b"\n"))
+write("settings", "spacing_too_large", shipped.replace(b"40{baseSpacing", b"300{baseSpacing", 1))
+write("settings", "odd_values", b"$7FFF{x}\r\n-32768{x}\r\n 99999999999{x}\r\n2 {x}\r\n{1}\r\n\x1a9{x}\r\n")
