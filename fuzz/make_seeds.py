@@ -45,11 +45,8 @@ def write(target, name, data):
 
 
 def visit(name, keys, who=0, width=80, minutes="60", ansi=False, edits=(), advance=None):
-    t = Tail().pick(who).pick(width)
-    if minutes == "60":
-        t.pick(1)
-    else:
-        t.pick(0).pick(1 if minutes == "0" else 0)
+    t = Tail().pick(who).pick(width).pick(1)  # the width as a number
+    t.pick({"60": 0, "0": 5, "0.5": 6}[minutes])
     t.pick(1 if ansi else 0)
     t.pick(1)  # the full command line
     t.pick(12).pick(30)  # half past noon
@@ -74,6 +71,10 @@ visit("delta_in_the_corner", b"  C315\r60\r M Y L QY", who=3)
 visit("hotel_destructs", b"  !destruct\r QY", who=5)
 visit("time_runs_out", b"  T S T S T S T", minutes="0.5", advance=40)
 visit("idle_at_a_prompt", b"  C1", advance=400)
+# A drop file with odd texts for the width and the minutes: the texts come first in the input.
+write("visit", "odd_command_line",
+      b"x1e308" + EVERY_ORDER
+      + bytes(reversed([0, 200, 0, 1, 7, 5, 0, 1, 12, 30, 1, 0])))
 visit("tank_outside_the_arena", EVERY_ORDER, edits=[(0, 8, 255), (0, 9, 0), (0, 33, 62)])
 visit("levels_of_255", EVERY_ORDER, edits=[(0, 19 + k, 255) for k in range(10)])
 visit("strike_of_unknown_kind", b"  * QY", edits=[(1, 9, 9), (1, 0, 200), (1, 19, 7)])

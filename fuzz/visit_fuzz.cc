@@ -5,6 +5,8 @@
 // of a state or settings file, and the files it leaves have their exact lengths.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,8 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     account = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 8));
   }
-  const std::string width = std::to_string(in.ConsumeIntegral<uint8_t>());
-  const std::string minutes = in.ConsumeBool() ? "60" : in.ConsumeBool() ? "0" : "0.5";
+  // Width and time as the BBS writes them, or whatever a broken drop file holds.
+  std::string width = std::to_string(in.ConsumeIntegral<uint8_t>());
+  if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
+    width = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 8));
+  }
+  const int time = in.ConsumeIntegralInRange<int>(0, 7);
+  const std::string minutes =
+      time <= 4   ? "60"
+      : time == 5 ? "0"
+      : time == 6 ? "0.5"
+                  : in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 12));
   const std::string terminal = in.ConsumeBool() ? "ansi" : "tty";
   std::vector<std::string> args = {account, width, minutes, terminal, "NEW", "CALLER"};
   if (in.ConsumeIntegralInRange<int>(0, 15) == 0) args.resize(in.ConsumeIntegralInRange<int>(0, 8));
@@ -69,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::require(runVisit(door, rng, dir, args) == 0, "an orderly end has exit code 0");
   } catch (const IoError&) {
     failed = true;  // a file cut short: the program reports it and ends
+  }
+  // Replaying one input with KRM_FUZZ_SHOW set shows the visit as the caller saw it.
+  if (std::getenv("KRM_FUZZ_SHOW") != nullptr) {
+    std::fprintf(stderr, "%s\n", test::visible(term.output()).c_str());
   }
   fuzz::require(!std::filesystem::exists(dir / kCommitMarker) &&
                     !std::filesystem::exists(dir / kCommitMarkerTemp),
