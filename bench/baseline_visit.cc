@@ -1,0 +1,38 @@
+// The cost floor of a visit: the work no door can skip, done the way the door does it.
+//
+// Reads the settings and the eight state files of the game directory it is started in, then
+// saves the five world files of a visit through the same durable, all-or-nothing commit as the
+// door's save. Everything a real visit adds on top (screens, the menu, decoding and encoding
+// the records) is what the benchmark compares against this.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "state/io_error.h"
+#include "state/settings.h"
+#include "state/state_files.h"
+
+int main() {
+  const std::filesystem::path dir = ".";
+  try {
+    const krm::Settings settings = krm::readSettings(dir);
+    std::vector<krm::FileImage> state;
+    for (const char* name : krm::kStateFileNames) {
+      state.push_back({name, krm::readWholeFile(dir, name)});
+    }
+    // A visit saves the world files in the door's order: message, names, shell, players, map.
+    std::vector<krm::FileImage> save;
+    for (const char* name : {"message.tnk", "names.tnk", "shell.tnk", "players.tnk", "map.tnk"}) {
+      for (const krm::FileImage& f : state) {
+        if (f.name == name) save.push_back(f);
+      }
+    }
+    krm::commitFiles(dir, save);
+    // Reading the settings is part of every visit; their values are not needed here.
+    static_cast<void>(settings);
+    return 0;
+  } catch (const krm::IoError& e) {
+    std::fprintf(stderr, "%s\n", krm::runTimeErrorReport("baseline_visit", e).c_str());
+    return krm::exitCodeFor(e);
+  }
+}

@@ -1,0 +1,225 @@
+// krm-bench-tool: makes the benchmark game and measures whole processes against each other.
+//
+//   krm-bench-tool make-game DIR
+//   krm-bench-tool measure --game DIR --krm PATH --baseline PATH --empty PATH
+//                          [--runs N] [--warmup N] [--turn]
+//   krm-bench-tool visit --game DIR -- COMMAND...     (one scripted visit; drop parameters added)
+//   krm-bench-tool door-writes DIR                    (the same visit in this process)
+//
+// measure runs the scripted visit of krm, the baseline and the empty program in turn, again
+// and again, so that a slow phase of the machine falls on all three alike. It prints NAME=value
+// lines for the benchmark script. With --turn every visit of krm finds the game as it was
+// before the day's turn and runs it; otherwise the first (warm-up) visit runs the turn and the
+// measured ones find it done, which is every visit but the first of a day.
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_game.h"
+#include "bench/process_runner.h"
+#include "bench/prompt_answers.h"
+#include "door/clock.h"
+#include "game/visit.h"
+#include "state/codecs.h"
+#include "state/io_error.h"
+#include "state/random.h"
+
+namespace {
+
+using krm::bench::RunResult;
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double mean(const std::vector<double>& v) {
+  if (v.empty()) return 0;
+  double sum = 0;
+  for (double x : v) sum += x;
+  return sum / static_cast<double>(v.size());
+}
+
+struct Series {
+  std::vector<double> cpuMs;
+  std::vector<double> wallMs;
+  long maxRssKiB = 0;
+  int failures = 0;
+
+  void add(const RunResult& r) {
+    cpuMs.push_back(r.cpuSeconds() * 1000);
+    wallMs.push_back(r.wallSeconds * 1000);
+    maxRssKiB = std::max(maxRssKiB, r.maxRssKiB);
+    if (r.exitCode != 0) ++failures;
+  }
+  void print(const std::string& name) const {
+    std::printf("%s_cpu_ms_median=%.4f\n", name.c_str(), median(cpuMs));
+    std::printf("%s_cpu_ms_mean=%.4f\n", name.c_str(), mean(cpuMs));
+    std::printf("%s_wall_ms_median=%.4f\n", name.c_str(), median(wallMs));
+    std::printf("%s_wall_ms_mean=%.4f\n", name.c_str(), mean(wallMs));
+    std::printf("%s_rss_kib_max=%ld\n", name.c_str(), maxRssKiB);
+    std::printf("%s_failures=%d\n", name.c_str(), failures);
+  }
+};
+
+double ratio(double a, double b) {
+  return b > 0 ? a / b : 0;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: krm-bench-tool make-game DIR\n"
+               "       krm-bench-tool measure --game DIR --krm PATH --baseline PATH --empty PATH"
+               " [--runs N] [--warmup N] [--turn]\n"
+               "       krm-bench-tool visit --game DIR -- COMMAND...\n"
+               "       krm-bench-tool door-writes DIR\n");
+  return 2;
+}
+
+std::vector<std::string> withDropParameters(std::vector<std::string> command) {
+  for (const std::string& a : krm::bench::visitArgs(krm::bench::kCallerSlot)) command.push_back(a);
+  return command;
+}
+
+// A stored day that is not today, so that the next visit runs the turn.
+int16_t dayBeforeToday() {
+  const int today = krm::SystemClock().now().dayOfMonth;
+  return static_cast<int16_t>(today == 1 ? 2 : today - 1);
+}
+
+int makeGame(const std::string& dir) {
+  krm::bench::makeBenchGameDir(dir, krm::bench::shippedDataDir());
+  return 0;
+}
+
+int measure(const std::vector<std::string>& args) {
+  std::string game;
+  std::string krmPath;
+  std::string baselinePath;
+  std::string emptyPath;
+  int runs = 30;
+  int warmup = 3;
+  bool turn = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--game" && hasValue) {
+      game = args[++i];
+    } else if (a == "--krm" && hasValue) {
+      krmPath = args[++i];
+    } else if (a == "--baseline" && hasValue) {
+      baselinePath = args[++i];
+    } else if (a == "--empty" && hasValue) {
+      emptyPath = args[++i];
+    } else if (a == "--runs" && hasValue) {
+      runs = std::max(1, std::atoi(args[++i].c_str()));
+    } else if (a == "--warmup" && hasValue) {
+      warmup = std::max(0, std::atoi(args[++i].c_str()));
+    } else if (a == "--turn") {
+      turn = true;
+    } else {
+      return usage();
+    }
+  }
+  if (game.empty() || krmPath.empty() || baselinePath.empty() || emptyPath.empty()) return usage();
+
+  std::vector<krm::FileImage> beforeTurn;
+  if (turn) {
+    const krm::Settings settings = krm::readSettings(game);
+    beforeTurn = krm::bench::benchGameFiles(krm::bench::buildBenchGame(settings), dayBeforeToday());
+  }
+  const std::vector<std::string> krmCommand = withDropParameters({krmPath});
+  Series door;
+  Series baseline;
+  Series empty;
+  std::vector<double> keys;
+  for (int i = 0; i < warmup + runs; ++i) {
+    if (turn) krm::bench::writeFilesPlain(game, beforeTurn);
+    const RunResult k = krm::bench::runOnPipes(krmCommand, game, true);
+    const RunResult b = krm::bench::runOnPipes({baselinePath}, game, false);
+    const RunResult e = krm::bench::runOnPipes({emptyPath}, game, false);
+    if (i < warmup) continue;
+    door.add(k);
+    baseline.add(b);
+    empty.add(e);
+    keys.push_back(static_cast<double>(k.keysTyped));
+  }
+  std::printf("runs=%d\n", runs);
+  std::printf("mode=%s\n", turn ? "turn" : "same_day");
+  std::printf("krm_keys_typed_median=%.0f\n", median(keys));
+  door.print("krm");
+  baseline.print("baseline");
+  empty.print("empty");
+  std::printf("cpu_ratio_median=%.4f\n", ratio(median(door.cpuMs), median(baseline.cpuMs)));
+  std::printf("wall_ratio_median=%.4f\n", ratio(median(door.wallMs), median(baseline.wallMs)));
+  std::printf("cpu_ratio_mean=%.4f\n", ratio(mean(door.cpuMs), mean(baseline.cpuMs)));
+  std::printf("wall_ratio_mean=%.4f\n", ratio(mean(door.wallMs), mean(baseline.wallMs)));
+  std::printf("rss_above_empty_kib=%ld\n", door.maxRssKiB - empty.maxRssKiB);
+  return door.failures + baseline.failures + empty.failures == 0 ? 0 : 1;
+}
+
+int visit(const std::vector<std::string>& args) {
+  std::string game;
+  size_t i = 0;
+  for (; i < args.size() && args[i] != "--"; ++i) {
+    if (args[i] == "--game" && i + 1 < args.size()) {
+      game = args[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (game.empty() || i + 1 >= args.size()) return usage();
+  const std::vector<std::string> command(args.begin() + static_cast<long>(i) + 1, args.end());
+  const RunResult r = krm::bench::runOnPipes(withDropParameters(command), game, true);
+  std::printf("cpu_ms=%.4f\n", r.cpuSeconds() * 1000);
+  std::printf("wall_ms=%.4f\n", r.wallSeconds * 1000);
+  std::printf("rss_kib=%ld\n", r.maxRssKiB);
+  std::printf("output_bytes=%zu\n", r.outputBytes);
+  std::printf("keys_typed=%zu\n", r.keysTyped);
+  std::printf("exit_code=%d\n", r.exitCode);
+  return r.exitCode == 0 ? 0 : 1;
+}
+
+// The same scripted visit inside this process, where every door write is one send of the
+// terminal: the number that the process's write calls are held against.
+int doorWrites(const std::string& dir) {
+  krm::bench::PromptTerminal term;
+  krm::SystemClock clock;
+  krm::Door door(term, clock);
+  krm::Random rng(krm::Random::kDoorSeed);
+  const int rc = krm::runVisit(door, rng, dir, krm::bench::visitArgs(krm::bench::kCallerSlot));
+  std::printf("door_writes=%zu\n", term.sends());
+  std::printf("door_bytes=%zu\n", term.bytesSent());
+  std::printf("door_hung_up=%d\n", term.linkLost() ? 1 : 0);
+  return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A child that ends early must not take the runner with it when a key is typed to it.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usage();
+  const std::string command = args.front();
+  args.erase(args.begin());
+  try {
+    if (command == "make-game" && args.size() == 1) return makeGame(args[0]);
+    if (command == "measure") return measure(args);
+    if (command == "visit") return visit(args);
+    if (command == "door-writes" && args.size() == 1) return doorWrites(args[0]);
+  } catch (const krm::IoError& e) {
+    std::fprintf(stderr, "%s\n", krm::runTimeErrorReport("krm-bench-tool", e).c_str());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "krm-bench-tool: %s\n", e.what());
+    return 1;
+  }
+  return usage();
+}

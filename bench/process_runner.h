@@ -1,0 +1,29 @@
+// Runs one program as a child on pipes, the way a BBS runs the door, and takes its own resource
+// usage from the kernel (wait4), so that nothing of the measuring process is counted.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace krm::bench {
+
+struct RunResult {
+  double userSeconds = 0;
+  double systemSeconds = 0;
+  double wallSeconds = 0;  // from the fork to the reaped exit
+  long maxRssKiB = 0;      // the child's peak resident set
+  int exitCode = -1;       // -1 when it did not exit normally
+  size_t outputBytes = 0;  // what it wrote on its standard output
+  size_t keysTyped = 0;
+
+  double cpuSeconds() const { return userSeconds + systemSeconds; }
+};
+
+// Starts argv[0] (searched on PATH when it has no slash) in dir with standard input and output
+// on pipes, answers its prompts when answerPrompts is set (PromptAnswers), and waits for it.
+// Standard error goes where the runner's goes. Throws std::runtime_error when it cannot start.
+RunResult runOnPipes(const std::vector<std::string>& argv, const std::filesystem::path& dir,
+                     bool answerPrompts);
+
+}  // namespace krm::bench
