@@ -39,7 +39,8 @@ Settings parseSettings(std::string_view fileBytes) {
 }
 
 Settings readSettings(const std::filesystem::path& dir) {
-  return parseSettings(readWholeFile(dir, kSettingsFile));
+  // Only the lines that hold settings are kept, however large the file is.
+  return parseSettings(readTextHead(dir, kSettingsFile, kSettingCount, kSettingsLineMax));
 }
 
 double muzzleSpeedFor(const Settings& s) {

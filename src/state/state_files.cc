@@ -230,9 +230,60 @@ std::string readWholeFile(const std::filesystem::path& dir, const std::string& n
   return *readFile(dir, name, 0, true);
 }
 
+std::string readTextHead(const std::filesystem::path& dir, const std::string& name, size_t maxLines,
+                         size_t maxLength) {
+  const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw IoError(errno, "open", name);
+  FdCloser closer{fd};
+  constexpr char kEndOfText = 26;
+  std::string head;
+  std::string line;
+  size_t lines = 0;
+  bool inLine = false;   // a byte of the current line has been seen
+  bool afterCr = false;  // the last byte ended a line; an LF right after it belongs to it
+  bool done = maxLines == 0;
+  auto endLine = [&] {
+    head += line;
+    head += "\r\n";
+    line.clear();
+    inLine = false;
+    done = ++lines >= maxLines;
+  };
+  char buffer[65536];
+  while (!done) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(errno, "read", name);
+    }
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n && !done; ++i) {
+      const char c = buffer[i];
+      if (afterCr) {
+        afterCr = false;
+        if (c == '\n') continue;
+      }
+      if (c == kEndOfText) {
+        if (inLine) endLine();
+        done = true;
+      } else if (c == '\r') {
+        endLine();
+        afterCr = true;
+      } else {
+        inLine = true;
+        if (line.size() < maxLength) line += c;
+      }
+    }
+  }
+  if (inLine && !done) endLine();
+  if (closer.closeNow() != 0) throw IoError(errno, "close", name);
+  return head;
+}
+
 void loadWorld(const std::filesystem::path& dir, GameState& state) {
   decodeMessageFile(readFixed(dir, "message.tnk", kMessageFileSize), state);
-  decodeNamesFile(readWholeFile(dir, "names.tnk"), state);
+  // Ten names of at most 255 characters are all that the file can give.
+  decodeNamesFile(readTextHead(dir, "names.tnk", kPlayerSlots, 255), state);
   decodeShellFile(readFixed(dir, "shell.tnk", kShellFileSize), state);
   decodePlayersFile(readFixed(dir, "players.tnk", kPlayersFileSize), state);
   decodeMapFile(readFixed(dir, "map.tnk", kMapFileSize), state);

@@ -59,6 +59,13 @@ void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>&
 // Reads a whole file; throws IoError (2 when it is missing).
 std::string readWholeFile(const std::filesystem::path& dir, const std::string& name);
 
+// The first maxLines lines of a text file, each cut to maxLength characters, as the CR LF
+// text that holds just them: splitTextLines gives the same lines for it as for the whole
+// file. The file is read in pieces, so a huge one never fills the memory. Throws IoError (2
+// when it is missing).
+std::string readTextHead(const std::filesystem::path& dir, const std::string& name, size_t maxLines,
+                         size_t maxLength);
+
 // Reads message.tnk, names.tnk, shell.tnk, players.tnk and map.tnk, in this order.
 // A fixed-record file shorter than its records gives IoError 100.
 void loadWorld(const std::filesystem::path& dir, GameState& state);
