@@ -5,8 +5,10 @@
 // exact lengths or refuses.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/session.h"
 #include "fuzz_world.h"
@@ -14,6 +16,7 @@
 #include "state/codecs.h"
 #include "state/random.h"
 #include "state/settings.h"
+#include "state/state_files.h"
 #include "support/fake_clock.h"
 #include "support/scripted_terminal.h"
 
@@ -28,6 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::require(parseSettingLine(bytes) == parseSettings(bytes)[1] ||
                     bytes.find_first_of("\r\x1a") != std::string_view::npos || size > 255,
                 "a one-line file gives its line's value");
+  // The programs read the file in pieces, keeping only the lines that hold settings; that
+  // must give exactly what reading the whole file gives.
+  {
+    const std::filesystem::path path = fuzz::scratchDir() / kSettingsFile;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    const Settings read = readSettings(fuzz::scratchDir());
+    fuzz::require(read.values == s.values, "the settings read in pieces are the same");
+    std::vector<std::string> lines = splitTextLines(bytes, 255);
+    if (lines.size() > 10) lines.resize(10);
+    fuzz::require(
+        splitTextLines(readTextHead(fuzz::scratchDir(), kSettingsFile, 10, 255), 255) == lines,
+        "the head of a text gives its first lines");
+  }
   volatile double muzzle = muzzleSpeedFor(s);
   (void)muzzle;
 

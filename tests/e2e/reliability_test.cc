@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,9 +161,11 @@ class Child {
     while (!eof_ && Clock::now() < deadline) readSome(100);
     for (;;) {
       int status = 0;
-      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      rusage usage{};
+      const pid_t r = wait4(pid_, &status, WNOHANG, &usage);
       if (r == pid_) {
         reaped_ = true;
+        peakMemoryKb_ = usage.ru_maxrss;
         if (WIFEXITED(status)) return WEXITSTATUS(status);
         return -WTERMSIG(status);
       }
@@ -178,6 +181,8 @@ class Child {
   }
 
   const std::string& output() const { return output_; }
+  // The most memory the program held at once, once finish has seen it end.
+  long peakMemoryKb() const { return peakMemoryKb_; }
   std::string errors() const { return scratch_.read("stderr"); }
 
  private:
@@ -201,6 +206,7 @@ class Child {
   int out_ = -1;
   bool eof_ = false;
   bool reaped_ = false;
+  long peakMemoryKb_ = 0;
   std::string output_;
 };
 
@@ -334,11 +340,13 @@ std::optional<size_t> pausesUntil(Child& child, const std::string& text, size_t 
 
 // A whole visit of a returning commander who goes through the screens and quits. Returns the
 // child's output; the exit code goes to exitCode.
-std::string quietVisit(const GameDir& dir, int account, const std::string& name, int& exitCode) {
+std::string quietVisit(const GameDir& dir, int account, const std::string& name, int& exitCode,
+                       long* peakMemoryKb = nullptr) {
   Child visit(dir.path(), KRM_BIN, caller(account, name));
   if (pausesUntil(visit, "Choice > ")) visit.send("QY");
   visit.closeInput();
   exitCode = visit.finish();
+  if (peakMemoryKb != nullptr) *peakMemoryKb = visit.peakMemoryKb();
   return visit.output();
 }
 
@@ -608,6 +616,10 @@ struct FullDiskCase {
   rlim_t limit;  // bytes one file may have
 };
 
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class FullDiskSave : public ::testing::TestWithParam<FullDiskCase> {};
 
 TEST_P(FullDiskSave, TheTurnsSaveFailsWithARunTimeErrorAndTheOldGameStaysWhole) {
@@ -664,19 +676,51 @@ TEST(AllOrNothingSave, AResetOnAFullDiskKeepsTheRunningGame) {
 // ---------------------------------------------------------------------------------------
 // Hand-edited state files.
 
-TEST(HandEditedFiles, AHugeFileIsReadOnlyUpToItsRecordsAndSavedAtItsLength) {
+// Far less than the eight gigabytes of the files below, far more than a visit needs even
+// under the sanitizers.
+constexpr long kVisitMemoryLimitKb = 1024 * 1024;
+
+struct HugeFileCase {
+  const char* label;
+  const char* name;
+};
+
+void PrintTo(const HugeFileCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class HugeFile : public ::testing::TestWithParam<HugeFileCase> {};
+
+TEST_P(HugeFile, IsReadOnlyAsFarAsTheGameNeedsAndSavedAtItsLength) {
   GameDir dir;
   writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
-  // Eight gigabytes of nothing after the arena: a sparse file costs no disk.
-  ASSERT_EQ(truncate((dir / "map.tnk").c_str(), 8LL << 30), 0) << std::strerror(errno);
+  const std::string name = GetParam().name;
+  const std::string meaningful = dir.read(name);
+  // Eight gigabytes of nothing after what the game reads: a sparse file costs no disk.
+  ASSERT_EQ(truncate((dir / name).c_str(), 8LL << 30), 0) << std::strerror(errno);
 
   const auto start = Clock::now();
   int code = -1;
-  const std::string out = quietVisit(dir, 101, "ALPHA", code);
+  long peakKb = 0;
+  const std::string out = quietVisit(dir, 101, "ALPHA", code, &peakKb);
   EXPECT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("Welcome back to the battle field, ALPHA."), std::string::npos) << out;
   EXPECT_LT(secondsSince(start), 10.0);
-  EXPECT_EQ(dir.read("map.tnk"), encodeMapFile(threeCommanders()));
+  EXPECT_LT(peakKb, kVisitMemoryLimitKb);
+  // The files that a visit saves come back at their own length; the settings are never
+  // written.
+  if (name != "tankcfg.cfg") {
+    EXPECT_EQ(dir.read(name), meaningful);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, HugeFile,
+                         ::testing::Values(HugeFileCase{"Map", "map.tnk"},
+                                           HugeFileCase{"Names", "names.tnk"},
+                                           HugeFileCase{"Settings", "tankcfg.cfg"}),
+                         [](const ::testing::TestParamInfo<HugeFileCase>& info) {
+                           return info.param.label;
+                         });
 
 TEST(HandEditedFiles, ShortFixedRecordFilesStillStopWithErrorHundred) {
   for (const char* name : {"players.tnk", "shell.tnk", "message.tnk", "map.tnk"}) {
