@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/buffered_terminal.h"
 #include "door/fd_terminal.h"
 #include "game/visit.h"
 #include "state/io_error.h"
@@ -12,7 +13,10 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   krm::installHangupHandlers();
-  krm::FdTerminal term(STDIN_FILENO, STDOUT_FILENO);
+  krm::FdTerminal link(STDIN_FILENO, STDOUT_FILENO);
+  // The screens go out a byte per door write; gathered, they cost a few write calls, not
+  // thousands. Declared after the link, so its last bytes go out before the link is closed.
+  krm::BufferedTerminal term(link);
   krm::SystemClock clock;
   krm::Door door(term, clock);
   krm::Random rng(krm::Random::kDoorSeed);

@@ -1,0 +1,58 @@
+// The caller's link with its output gathered and its key polls spaced out.
+//
+// The text display sends a screen one byte at a time and asks before every byte whether a key
+// is waiting; on the process's own link each of those is a system call, so a 2 KB screen cost
+// some 4,000 calls and most of a visit's CPU time. This link keeps what is sent and hands it
+// on in one piece before the program next reads a key, once a good screenful has gathered, and
+// at the end; and after the link has said that no key is waiting, it says so again without
+// asking for a short while. The caller cannot tell either from a link with some latency:
+// every byte is out before the door waits for the caller, a key typed can only answer output
+// that is already out, and a key is at most kQuietInterval late to be noticed, which is what a
+// key arriving that much later would be. After a key is read the next poll asks the link
+// again, so keys typed ahead are still taken one after the other as before.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "door/terminal.h"
+
+namespace krm {
+
+class BufferedTerminal final : public Terminal {
+ public:
+  // What gathers before it is handed on without waiting for a key read.
+  static constexpr size_t kFlushSize = 4096;
+  // How long a "no key waiting" stands; far below what a person at a keyboard can notice.
+  static constexpr std::chrono::milliseconds kQuietInterval{5};
+
+  explicit BufferedTerminal(Terminal& link,
+                            std::chrono::steady_clock::duration quiet = kQuietInterval)
+      : link_(link), quietFor_(quiet) {}
+  ~BufferedTerminal() override { flush(); }
+  BufferedTerminal(const BufferedTerminal&) = delete;
+  BufferedTerminal& operator=(const BufferedTerminal&) = delete;
+
+  // Keeps the bytes. False once the link is known to be gone; a send that fails when the
+  // gathered bytes go out shows as a lost link from then on.
+  bool send(std::string_view bytes) override;
+  // Hands on everything gathered first, then waits for the key.
+  int readByte() override;
+  bool byteWaiting() override;
+  bool linkLost() const override { return link_.linkLost(); }
+
+  // Hands on what has gathered; false when the link is gone.
+  bool flush();
+  size_t pending() const { return pending_.size(); }
+
+ private:
+  Terminal& link_;
+  std::chrono::steady_clock::duration quietFor_;
+  std::string pending_;
+  bool quiet_ = false;  // the link said no key was waiting at quietSince_
+  std::chrono::steady_clock::time_point quietSince_{};
+};
+
+}  // namespace krm

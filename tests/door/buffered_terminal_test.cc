@@ -1,0 +1,249 @@
+#include "door/buffered_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "door/door_fixture.h"
+#include "door/text_display.h"
+#include "support/game_dir.h"
+
+namespace krm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::GameDir;
+using test::StagedTerminal;
+
+// A link that keeps every send apart, answers byteWaiting from a flag and counts the asking.
+class RecordingLink final : public Terminal {
+ public:
+  bool send(std::string_view bytes) override {
+    if (failSends) {
+      lost = true;
+      return false;
+    }
+    sends.emplace_back(bytes);
+    return true;
+  }
+  int readByte() override {
+    readsAtSendCount.push_back(sends.size());
+    if (keys.empty()) {
+      lost = true;
+      return -1;
+    }
+    const char k = keys.front();
+    keys.pop_front();
+    return static_cast<unsigned char>(k);
+  }
+  bool byteWaiting() override {
+    ++polls;
+    return !keys.empty() && keysWaiting;
+  }
+  bool linkLost() const override { return lost; }
+
+  std::string all() const {
+    std::string s;
+    for (const std::string& b : sends) s += b;
+    return s;
+  }
+
+  std::vector<std::string> sends;
+  std::deque<char> keys;
+  bool keysWaiting = true;
+  bool failSends = false;
+  bool lost = false;
+  int polls = 0;
+  std::vector<size_t> readsAtSendCount;
+};
+
+TEST(BufferedTerminalOutput, GathersSendsUntilAKeyIsRead) {
+  RecordingLink link;
+  link.keys = {'k'};
+  BufferedTerminal term(link);
+  EXPECT_TRUE(term.send("one "));
+  EXPECT_TRUE(term.send("two "));
+  EXPECT_TRUE(term.send("[PAUSE]"));
+  EXPECT_TRUE(link.sends.empty());
+  EXPECT_EQ(term.readByte(), 'k');
+  ASSERT_EQ(link.sends.size(), 1u);
+  EXPECT_EQ(link.sends[0], "one two [PAUSE]");
+  // The prompt was out before the key was read.
+  EXPECT_EQ(link.readsAtSendCount, std::vector<size_t>{1});
+}
+
+TEST(BufferedTerminalOutput, ReadWithNothingGatheredSendsNothing) {
+  RecordingLink link;
+  link.keys = {'a', 'b'};
+  BufferedTerminal term(link);
+  EXPECT_EQ(term.readByte(), 'a');
+  EXPECT_EQ(term.readByte(), 'b');
+  EXPECT_TRUE(link.sends.empty());
+}
+
+TEST(BufferedTerminalOutput, AFullBufferGoesOutWithoutWaitingForAKey) {
+  RecordingLink link;
+  BufferedTerminal term(link);
+  const std::string line(100, 'x');
+  size_t sent = 0;
+  while (link.sends.empty()) {
+    ASSERT_TRUE(term.send(line));
+    sent += line.size();
+    ASSERT_LE(sent, BufferedTerminal::kFlushSize + line.size());
+  }
+  EXPECT_GE(sent, BufferedTerminal::kFlushSize);
+  EXPECT_EQ(link.sends[0].size(), sent);
+  EXPECT_EQ(term.pending(), 0u);
+}
+
+TEST(BufferedTerminalOutput, TheRestGoesOutAtTheEnd) {
+  RecordingLink link;
+  {
+    BufferedTerminal term(link);
+    term.send("+++ Saving +++\r\n");
+  }
+  ASSERT_EQ(link.sends.size(), 1u);
+  EXPECT_EQ(link.sends[0], "+++ Saving +++\r\n");
+}
+
+TEST(BufferedTerminalOutput, AFailedHandOnShowsAsALostLink) {
+  RecordingLink link;
+  BufferedTerminal term(link);
+  EXPECT_TRUE(term.send("gathered"));
+  link.failSends = true;
+  EXPECT_FALSE(term.flush());
+  EXPECT_TRUE(term.linkLost());
+  EXPECT_FALSE(term.send("more"));
+  EXPECT_EQ(term.pending(), 0u);
+  EXPECT_EQ(term.readByte(), -1);
+}
+
+TEST(BufferedTerminalOutput, NothingIsKeptOnceTheLinkIsGone) {
+  RecordingLink link;
+  link.lost = true;
+  BufferedTerminal term(link);
+  EXPECT_FALSE(term.send("bytes for nobody"));
+  EXPECT_EQ(term.pending(), 0u);
+  EXPECT_FALSE(term.flush());
+}
+
+TEST(BufferedTerminalPolls, NoKeyStandsForTheQuietInterval) {
+  RecordingLink link;
+  link.keys = {'k'};
+  link.keysWaiting = false;
+  BufferedTerminal term(link, 1h);
+  EXPECT_FALSE(term.byteWaiting());
+  link.keysWaiting = true;
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(term.byteWaiting());
+  EXPECT_EQ(link.polls, 1);
+}
+
+TEST(BufferedTerminalPolls, AnExpiredIntervalAsksTheLinkAgain) {
+  RecordingLink link;
+  link.keys = {'k'};
+  link.keysWaiting = false;
+  BufferedTerminal term(link, 0s);
+  EXPECT_FALSE(term.byteWaiting());
+  link.keysWaiting = true;
+  EXPECT_TRUE(term.byteWaiting());
+  EXPECT_EQ(link.polls, 2);
+}
+
+TEST(BufferedTerminalPolls, AWaitingKeyIsReportedEveryTime) {
+  RecordingLink link;
+  link.keys = {'k'};
+  BufferedTerminal term(link, 1h);
+  EXPECT_TRUE(term.byteWaiting());
+  EXPECT_TRUE(term.byteWaiting());
+  EXPECT_EQ(link.polls, 2);
+}
+
+// Keys typed ahead are taken one after the other: a read ends the quiet interval.
+TEST(BufferedTerminalPolls, AReadMakesTheNextPollAskTheLink) {
+  RecordingLink link;
+  link.keys = {'x', 'q'};
+  link.keysWaiting = false;
+  BufferedTerminal term(link, 1h);
+  EXPECT_FALSE(term.byteWaiting());
+  link.keysWaiting = true;
+  EXPECT_EQ(term.readByte(), 'x');
+  EXPECT_TRUE(term.byteWaiting());
+  EXPECT_EQ(term.readByte(), 'q');
+  EXPECT_FALSE(term.byteWaiting());
+  EXPECT_EQ(link.polls, 3);
+}
+
+std::string screenLines(int count) {
+  std::string s;
+  for (int i = 1; i <= count; ++i) {
+    s += "\x03" + std::to_string(i % 8) + "Screen line " + std::to_string(i) +
+         " of the long text, with words enough to wrap at forty columns.\r\n";
+  }
+  return s;
+}
+
+// Shows the screen on the terminal as a caller at 40 columns with colour sees it.
+void showScreen(Terminal& t, test::FakeClock& clock, const std::string& path) {
+  Door door(t, clock);
+  door.session.screenWidth = 40;
+  door.session.ansiEnabled = true;
+  showTextFile(door, path);
+}
+
+// What the caller sees of a text screen is the same byte for byte, in a handful of sends
+// instead of one per byte, and at each pause everything up to the prompt is out before the
+// key is read.
+TEST(BufferedTerminalDisplay, TextScreenArrivesWholeInFewSends) {
+  GameDir dir;
+  dir.write("screen.tnk", screenLines(50));
+  const std::string path = (dir / "screen.tnk").string();
+
+  // Keys that answer the two pauses of fifty lines and are never waiting before.
+  test::FakeClock directClock;
+  StagedTerminal direct(directClock);
+  direct.keys("  ", "not in the output");
+  showScreen(direct, directClock, path);
+
+  test::FakeClock stagedClock;
+  StagedTerminal staged(stagedClock);
+  staged.keys("  ", "not in the output");
+  {
+    BufferedTerminal gathered(staged, 1h);
+    showScreen(gathered, stagedClock, path);
+  }
+
+  EXPECT_EQ(staged.output, direct.output);
+  EXPECT_EQ(staged.readAtOutputSize, direct.readAtOutputSize);
+  ASSERT_EQ(direct.readAtOutputSize.size(), 2u);
+  EXPECT_GT(direct.sends.size(), 1000u);
+  EXPECT_LE(staged.sends.size(), 4u);
+}
+
+// An abort key typed before the screen starts stops it as it does on the bare link.
+TEST(BufferedTerminalDisplay, AKeyTypedAheadStopsTheScreenAsBefore) {
+  GameDir dir;
+  dir.write("screen.tnk", screenLines(10));
+  const std::string path = (dir / "screen.tnk").string();
+
+  test::FakeClock directClock;
+  StagedTerminal direct(directClock);
+  direct.key(' ');
+  showScreen(direct, directClock, path);
+
+  test::FakeClock stagedClock;
+  StagedTerminal staged(stagedClock);
+  staged.key(' ');
+  {
+    BufferedTerminal gathered(staged, 1h);
+    showScreen(gathered, stagedClock, path);
+  }
+  EXPECT_EQ(staged.output, direct.output);
+  EXPECT_EQ(staged.output.find("Screen line"), std::string::npos);
+  EXPECT_EQ(staged.keysLeft(), 0u);
+}
+
+}  // namespace
+}  // namespace krm
