@@ -181,6 +181,7 @@ int visit(const std::vector<std::string>& args) {
   std::printf("wall_ms=%.4f\n", r.wallSeconds * 1000);
   std::printf("rss_kib=%ld\n", r.maxRssKiB);
   std::printf("output_bytes=%zu\n", r.outputBytes);
+  std::printf("output_lines=%zu\n", r.outputLines);
   std::printf("keys_typed=%zu\n", r.keysTyped);
   std::printf("exit_code=%d\n", r.exitCode);
   return r.exitCode == 0 ? 0 : 1;

@@ -10,6 +10,7 @@
 
 #include "bench/bench_game.h"
 #include "bench/prompt_answers.h"
+#include "door/buffered_terminal.h"
 #include "door/session.h"
 #include "door/text_display.h"
 #include "game/visit.h"
@@ -70,15 +71,19 @@ void runScriptedVisit(benchmark::State& st, int16_t storedDay, bool expectTurn) 
   for (auto _ : st) {
     st.PauseTiming();
     writeFilesPlain(fx.dir.path(), files);
-    PromptTerminal term;
+    PromptTerminal link;
     TickingClock clock(kTurnDay);
-    Door door(term, clock);
     Random rng(Random::kDoorSeed);
     st.ResumeTiming();
-    benchmark::DoNotOptimize(runVisit(door, rng, fx.dir.path(), args));
-    sends = term.sends();
-    bytes = term.bytesSent();
-    answered = answered && !term.linkLost();
+    {
+      // The door's own link, as krm sets it up.
+      BufferedTerminal term(link);
+      Door door(term, clock);
+      benchmark::DoNotOptimize(runVisit(door, rng, fx.dir.path(), args));
+    }
+    sends = link.sends();
+    bytes = link.bytesSent();
+    answered = answered && !link.linkLost();
   }
   // The visit must have done what it is measured for: the turn (or not), and the quit; a
   // caller who was asked for a key the script has no answer to counts as hung up.
@@ -86,7 +91,7 @@ void runScriptedVisit(benchmark::State& st, int16_t storedDay, bool expectTurn) 
   if (!answered || readStoredDay(fx.dir.path()) != kTurnDay || log.empty() == expectTurn) {
     st.SkipWithError("the visit did not run as scripted");
   }
-  st.counters["door_writes"] = static_cast<double>(sends);
+  st.counters["link_sends"] = static_cast<double>(sends);
   st.counters["bytes_out"] = static_cast<double>(bytes);
   st.counters["log_lines"] = static_cast<double>(countOccurrences(log, "\r\n"));
 }
@@ -137,7 +142,7 @@ void BM_DailyTurn(benchmark::State& st) {
 BENCHMARK(BM_DailyTurn)->Unit(benchmark::kMicrosecond);
 
 // A 200-line text screen at 80 columns with colour codes, long lines to wrap and the pauses
-// answered.
+// answered, on the door's buffered link.
 void BM_TextScreen200Lines(benchmark::State& st) {
   TempDir dir("krm-bench-screen-");
   const std::filesystem::path path = dir.path() / "long.tnk";
@@ -159,16 +164,19 @@ void BM_TextScreen200Lines(benchmark::State& st) {
   size_t sends = 0;
   size_t bytes = 0;
   for (auto _ : st) {
-    PromptTerminal term;
+    PromptTerminal link;
     TickingClock clock(kTurnDay);
-    Door door(term, clock);
-    door.session.ansiEnabled = true;
-    door.session.screenWidth = 80;
-    showTextFile(door, path.string());
-    sends = term.sends();
-    bytes = term.bytesSent();
+    {
+      BufferedTerminal term(link);
+      Door door(term, clock);
+      door.session.ansiEnabled = true;
+      door.session.screenWidth = 80;
+      showTextFile(door, path.string());
+    }
+    sends = link.sends();
+    bytes = link.bytesSent();
   }
-  st.counters["door_writes"] = static_cast<double>(sends);
+  st.counters["link_sends"] = static_cast<double>(sends);
   st.counters["bytes_out"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_TextScreen200Lines)->Unit(benchmark::kMicrosecond);

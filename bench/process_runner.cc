@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -74,6 +75,7 @@ RunResult runOnPipes(const std::vector<std::string>& argv, const std::filesystem
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     result.outputBytes += static_cast<size_t>(n);
+    result.outputLines += static_cast<size_t>(std::count(buffer, buffer + n, '\n'));
     if (answerPrompts) {
       const std::string keys = answers.answer(std::string_view(buffer, static_cast<size_t>(n)));
       result.keysTyped += keys.size();

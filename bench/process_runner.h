@@ -15,6 +15,7 @@ struct RunResult {
   long maxRssKiB = 0;      // the child's peak resident set
   int exitCode = -1;       // -1 when it did not exit normally
   size_t outputBytes = 0;  // what it wrote on its standard output
+  size_t outputLines = 0;  // line feeds in it
   size_t keysTyped = 0;
 
   double cpuSeconds() const { return userSeconds + systemSeconds; }

@@ -1,6 +1,9 @@
 #include "bench/prompt_answers.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace krm::bench {
 
@@ -25,19 +28,21 @@ constexpr size_t kTailKept = 16;  // longer than every prompt
 
 std::string PromptAnswers::answer(std::string_view output) {
   const size_t oldTail = tail_.size();
-  std::string window = tail_;
-  window.append(output);
-  std::string keys;
-  // Prompts whose first byte lies in the old tail were not wholly seen before, so each match
-  // that ends in the new output is counted once, in the order of the output.
-  for (size_t pos = 0; pos < window.size(); ++pos) {
-    for (const Prompt& p : kPrompts) {
-      if (window.compare(pos, p.text.size(), p.text) == 0 && pos + p.text.size() > oldTail) {
-        keys += p.key;
-      }
+  tail_.append(output);
+  // A prompt counts when it ends in the new output: one wholly inside the old tail was
+  // answered before. The door waits after each prompt, so one output rarely holds two.
+  std::vector<std::pair<size_t, char>> found;
+  for (const Prompt& p : kPrompts) {
+    const size_t from = oldTail >= p.text.size() ? oldTail - p.text.size() + 1 : 0;
+    for (size_t pos = tail_.find(p.text, from); pos != std::string::npos;
+         pos = tail_.find(p.text, pos + 1)) {
+      found.emplace_back(pos, p.key);
     }
   }
-  tail_ = window.size() > kTailKept ? window.substr(window.size() - kTailKept) : window;
+  std::sort(found.begin(), found.end());
+  std::string keys;
+  for (const auto& f : found) keys += f.second;
+  if (tail_.size() > kTailKept) tail_.erase(0, tail_.size() - kTailKept);
   return keys;
 }
 

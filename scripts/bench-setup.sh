@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs, through apt-get and only when missing, what the benchmark command uses. Safe to run
+# again; run as root (or via sudo).
+#
+#   cmake, g++          build the Release tree
+#   libbenchmark-dev    Google Benchmark, for the in-process benchmarks (bench/krm_bench.cc)
+#   strace              counts the write calls of a visit
+#   time                /usr/bin/time, the peak resident memory of one process
+#   valgrind            callgrind, for scripts/bench.sh --profile only
+#
+# Pass --profile to install valgrind as well.
+set -euo pipefail
+
+# command-or-file  package
+wanted=(
+  "cmake cmake"
+  "g++ g++"
+  "/usr/include/benchmark/benchmark.h libbenchmark-dev"
+  "strace strace"
+  "/usr/bin/time time"
+)
+if [ "${1:-}" = "--profile" ]; then
+  wanted+=("valgrind valgrind")
+fi
+
+need=()
+for entry in "${wanted[@]}"; do
+  probe=${entry% *}
+  package=${entry#* }
+  if [[ $probe == /* ]]; then
+    [ -e "$probe" ] && continue
+  else
+    command -v "$probe" >/dev/null 2>&1 && continue
+  fi
+  need+=("$package")
+done
+
+if [ ${#need[@]} -eq 0 ]; then
+  echo "bench-setup: everything is in place"
+  exit 0
+fi
+
+echo "bench-setup: installing ${need[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"

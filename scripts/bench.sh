@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Measures the door against the cost floor of its own I/O and checks the four performance
+# targets; exits 1 when one is missed.
+#
+#   scripts/bench.sh              build (Release, -DKRM_BENCH=ON) and measure
+#   scripts/bench.sh --profile    the same, then one visit under callgrind, hottest functions
+#
+# KRM_BENCH_RUNS (default 60) sets the number of measured visits, KRM_BENCH_BUILD_DIR the build
+# directory (default build-bench). The benchmark game lives in the build directory, on the
+# project's own disk, so that its fsyncs cost what they cost there.
+#
+# 1. A scripted visit of the real krm (credits, a key at the pause, opening screen, the menu,
+#    Q, Y, the save; the day's turn already ran) against baseline_visit, which only reads the
+#    settings and the eight state files and saves the five files of a visit through the same
+#    durable commit. The two run in turn, with an empty C++ program, many times; CPU time
+#    (user + system) and wall time come from the kernel (wait4) for each process alone. Target: krm's CPU time at most 1.5 x the baseline's (ratio of medians).
+# 2. The daily turn of the benchmark game (ten tanks at speed over mines, forty strikes of all
+#    three kinds), from Google Benchmark. Target: under 1 ms of CPU.
+# 3. strace -c -e trace=write of the same visit and of the baseline; the difference is what krm
+#    writes to the caller. Target: at most one call per door write operation (counted by the
+#    same visit in-process) and never one per byte (at most one per line of output).
+# 4. Peak resident memory of krm during the visit at most 2 MiB above the empty program's,
+#    from /usr/bin/time (the highest of ten visits against the median of ten empty runs).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KRM_BENCH_BUILD_DIR:-$root/build-bench}
+runs=${KRM_BENCH_RUNS:-60}
+profile=0
+[ "${1:-}" = "--profile" ] && profile=1
+
+if [ $profile -eq 1 ]; then
+  "$root/scripts/bench-setup.sh" --profile
+else
+  "$root/scripts/bench-setup.sh"
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKRM_BENCH=ON -DKRM_BUILD_TESTS=OFF \
+  >/dev/null
+cmake --build "$build" -j"$jobs" --target krm krm_bench krm-bench-tool baseline_visit empty_main \
+  >/dev/null
+
+krm=$build/src/krm
+tool=$build/bench/krm-bench-tool
+baseline=$build/bench/baseline_visit
+empty=$build/bench/empty_main
+work=$(mktemp -d "$build/bench-run.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+game=$work/game
+
+# NAME=value lines of a tool run, read into shell variables with a prefix.
+read_values() {
+  local prefix=$1 line
+  while IFS= read -r line; do
+    [[ $line =~ ^([a-z0-9_]+)=(.*)$ ]] || continue
+    printf -v "${prefix}${BASH_REMATCH[1]}" '%s' "${BASH_REMATCH[2]}"
+  done
+}
+
+"$tool" make-game "$game"
+
+echo "== whole processes: $runs scripted visits of krm, baseline and empty program in turn"
+"$tool" measure --game "$game" --krm "$krm" --baseline "$baseline" --empty "$empty" \
+  --runs "$runs" >"$work/measure.txt"
+read_values m_ <"$work/measure.txt"
+
+echo "== write calls"
+"$tool" door-writes "$game" >"$work/door.txt"
+read_values d_ <"$work/door.txt"
+"$tool" visit --game "$game" -- strace -f -c -e trace=write -o "$work/krm.strace" "$krm" \
+  >"$work/visit.txt"
+read_values v_ <"$work/visit.txt"
+"$tool" visit --game "$game" -- strace -f -c -e trace=write -o "$work/baseline.strace" \
+  "$baseline" >/dev/null
+write_calls() { awk '$NF == "write" { print $4 }' "$1"; }
+krm_writes=$(write_calls "$work/krm.strace")
+baseline_writes=$(write_calls "$work/baseline.strace")
+caller_writes=$((krm_writes - baseline_writes))
+
+echo "== peak resident memory: /usr/bin/time -f %M as the direct parent, 10 runs each in turn"
+# The runner is not the measured program's parent here, so none of its own pages can count.
+rss_krm=()
+rss_empty=()
+for i in $(seq 10); do
+  "$tool" visit --game "$game" -- /usr/bin/time -f %M -o "$work/rss" "$krm" >/dev/null
+  rss_krm+=("$(tail -n 1 "$work/rss")")
+  /usr/bin/time -f %M -o "$work/rss" "$empty"
+  rss_empty+=("$(tail -n 1 "$work/rss")")
+done
+stats() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%d %d %d\n", v[1], m, v[NR] }'; }
+read -r krm_rss_min krm_rss_median krm_rss_max < <(stats "${rss_krm[@]}")
+read -r empty_rss_min empty_rss_median empty_rss_max < <(stats "${rss_empty[@]}")
+rss_above=$((krm_rss_max - empty_rss_median))
+
+echo "== in-process benchmarks (Google Benchmark)"
+"$build/bench/krm_bench" --benchmark_out="$work/bench.json" --benchmark_out_format=json \
+  2>/dev/null | grep -E '^(BM_|Benchmark|-)'
+turn_ms=$(awk -F': ' '
+  /"name": "BM_DailyTurn"/ { inside = 1 }
+  inside && /"cpu_time"/ { sub(/,$/, "", $2); cpu = $2 }
+  inside && /"time_unit"/ {
+    gsub(/[",]/, "", $2)
+    f = ($2 == "ns") ? 1e-6 : ($2 == "us") ? 1e-3 : ($2 == "ms") ? 1 : 1000
+    printf "%.4f\n", cpu * f; exit
+  }' "$work/bench.json")
+
+echo "== the same visit running the day's turn each time (for information)"
+"$tool" measure --game "$game" --krm "$krm" --baseline "$baseline" --empty "$empty" \
+  --runs $(((runs + 1) / 2)) --turn >"$work/turn.txt"
+read_values t_ <"$work/turn.txt"
+
+failed=0
+check() {  # check TEXT CONDITION
+  if awk "BEGIN { exit !($2) }"; then
+    printf '  %-4s %s\n' ok "$1"
+  else
+    printf '  %-4s %s\n' MISS "$1"
+    failed=1
+  fi
+}
+
+echo
+echo "== figures"
+printf 'scripted visit, CPU ms (median)   krm %.3f   baseline %.3f   ratio %.2f (mean ratio %.2f)\n' \
+  "$m_krm_cpu_ms_median" "$m_baseline_cpu_ms_median" "$m_cpu_ratio_median" "$m_cpu_ratio_mean"
+printf 'scripted visit, wall ms (median)  krm %.3f   baseline %.3f   ratio %.2f (mean ratio %.2f)\n' \
+  "$m_krm_wall_ms_median" "$m_baseline_wall_ms_median" "$m_wall_ratio_median" "$m_wall_ratio_mean"
+printf 'visit with the turn, CPU ms       krm %.3f   baseline %.3f   ratio %.2f; wall ratio %.2f\n' \
+  "$t_krm_cpu_ms_median" "$t_baseline_cpu_ms_median" "$t_cpu_ratio_median" "$t_wall_ratio_median"
+printf 'daily turn (benchmark game)       %.4f ms CPU\n' "$turn_ms"
+printf 'write calls of the visit          %d (baseline %d): %d to the caller for %d door writes, %d bytes, %d lines\n' \
+  "$krm_writes" "$baseline_writes" "$caller_writes" "$d_door_writes" "$v_output_bytes" \
+  "$v_output_lines"
+printf 'peak resident memory, KiB         krm %d..%d (median %d)   empty program %d..%d (median %d)\n' \
+  "$krm_rss_min" "$krm_rss_max" "$krm_rss_median" "$empty_rss_min" "$empty_rss_max" \
+  "$empty_rss_median"
+printf '                                  krm at its highest is %d KiB above the empty median\n' \
+  "$rss_above"
+
+echo
+echo "== targets"
+check "krm CPU time at most 1.5 x the baseline's (${m_cpu_ratio_median})" \
+  "$m_cpu_ratio_median <= 1.5"
+check "daily turn under 1 ms of CPU (${turn_ms} ms)" "$turn_ms < 1"
+check "at most one write call per door write (${caller_writes} <= ${d_door_writes})" \
+  "$caller_writes <= $d_door_writes"
+check "never one write call per byte: at most one per line (${caller_writes} <= ${v_output_lines})" \
+  "$caller_writes <= $v_output_lines"
+check "peak memory at most 2 MiB above the empty program (${rss_above} KiB)" \
+  "$rss_above <= 2048"
+if [ "${m_krm_failures}${m_baseline_failures}${m_empty_failures}" != "000" ] ||
+  [ "$m_krm_keys_typed_median" != "3" ]; then
+  echo "  MISS the scripted visits did not all run as scripted"
+  failed=1
+fi
+
+if [ $profile -eq 1 ]; then
+  echo
+  echo "== one scripted visit under callgrind (instructions, hottest functions)"
+  "$tool" visit --game "$game" -- valgrind --tool=callgrind \
+    --callgrind-out-file="$work/callgrind.out" "$krm" >/dev/null 2>&1
+  callgrind_annotate "$work/callgrind.out" 2>/dev/null | sed -n '1,40p'
+fi
+
+exit $failed
