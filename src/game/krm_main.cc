@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   krm::installHangupHandlers();
   krm::FdTerminal link(STDIN_FILENO, STDOUT_FILENO);
   // The screens go out a byte per door write; gathered, they cost a few write calls, not
-  // thousands. Declared after the link, so its last bytes go out before the link is closed.
+  // thousands. Declared after the link, so its last bytes go out before the terminal is put
+  // back.
   krm::BufferedTerminal term(link);
   krm::SystemClock clock;
   krm::Door door(term, clock);
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   try {
     return krm::runVisit(door, rng, ".", args);
   } catch (const krm::IoError& e) {
+    // What the caller was shown comes before the report, as it happened.
+    term.flush();
     std::fprintf(stderr, "%s\n", krm::runTimeErrorReport("krm", e).c_str());
     return krm::exitCodeFor(e);
   }
