@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/test_world.h"
+#include "support/world_builder.h"
 
 namespace krm {
 namespace {
@@ -14,9 +15,7 @@ using test::TestWorld;
 using test::visible;
 
 int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
+  return test::occurrences(text, part);
 }
 
 const char* kRotationPrompt = "Enter new Rotation (0 - 359 or <Enter> Aborts) >";

@@ -10,6 +10,7 @@
 #include "state/codecs.h"
 #include "state/state_files.h"
 #include "support/test_world.h"
+#include "support/world_builder.h"
 
 namespace krm {
 namespace {
@@ -18,9 +19,7 @@ using test::TestWorld;
 using test::visible;
 
 int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
+  return test::occurrences(text, part);
 }
 
 struct Cell {

@@ -29,6 +29,7 @@
 #include "state/records.h"
 #include "state/state_files.h"
 #include "support/game_dir.h"
+#include "support/world_builder.h"
 
 namespace krm {
 namespace {
@@ -215,31 +216,9 @@ std::vector<std::string> caller(int account, const std::string& name) {
   return {std::to_string(account), "80", "60", "tty", name};
 }
 
+// Levels of 10 never fail the daily checks, so the whole visit is free of chance.
 PlayerRecord& seat(GameState& g, int slot, int account, const std::string& name, int x, int y) {
-  PlayerRecord& p = g.players[slot];
-  p = PlayerRecord{};
-  p.accountId = static_cast<int16_t>(account);
-  p.tankX = static_cast<uint8_t>(x);
-  p.tankY = static_cast<uint8_t>(y);
-  p.baseX = static_cast<uint8_t>(x);
-  p.baseY = static_cast<uint8_t>(y - 1);
-  p.groundUnderTank = g.map.at(x, y);
-  g.map.set(x, y, static_cast<uint8_t>(slot));
-  g.map.set(x, y - 1, static_cast<uint8_t>(slot + 10));
-  p.shells = 50;
-  p.mines = 20;
-  p.riscsLeft = 10;
-  p.abmsLeft = 9;
-  // Levels of 10 never fail the daily checks, so the whole visit is free of chance.
-  for (uint8_t PlayerRecord::*level :
-       {&PlayerRecord::sysCannon, &PlayerRecord::sysEngine, &PlayerRecord::sysRadar,
-        &PlayerRecord::sysTracking, &PlayerRecord::sysNavigation, &PlayerRecord::sysTurret,
-        &PlayerRecord::sysDamageControl, &PlayerRecord::sysRisc, &PlayerRecord::sysMineDropper}) {
-    p.*level = 10;
-  }
-  p.resultsSeen = 1;
-  g.names[slot] = name;
-  return p;
+  return test::seatCommander(g, test::shippedSettings(), slot, account, name, x, y);
 }
 
 // Three commanders and seven free slots: ALPHA (account 101) drives north-east at 10 km/h, BRAVO

@@ -14,6 +14,7 @@
 #include "support/fake_clock.h"
 #include "support/game_dir.h"
 #include "support/scripted_terminal.h"
+#include "support/world_builder.h"
 
 namespace krm::test {
 namespace {
@@ -35,23 +36,7 @@ Files twoCommanders() {
   GameState& g = f.world;
   g.map.cells.fill(kGroundLight);
   auto seat = [&](int slot, int account, const char* name, int x, int y) {
-    PlayerRecord& p = g.players[slot];
-    p.accountId = static_cast<int16_t>(account);
-    p.tankX = static_cast<uint8_t>(x);
-    p.tankY = static_cast<uint8_t>(y);
-    p.baseX = static_cast<uint8_t>(x);
-    p.baseY = static_cast<uint8_t>(y - 1);
-    p.groundUnderTank = kGroundLight;
-    p.sysCannon = p.sysEngine = p.sysRadar = p.sysTracking = p.sysNavigation = 10;
-    p.sysTurret = p.sysDamageControl = p.sysRisc = p.sysMineDropper = 10;
-    p.shells = 50;
-    p.mines = 20;
-    p.abmsLeft = 9;
-    p.riscsLeft = 10;
-    p.resultsSeen = 1;
-    g.map.set(x, y, static_cast<uint8_t>(slot));
-    g.map.set(x, y - 1, static_cast<uint8_t>(slot + 10));
-    g.names[slot] = name;
+    seatCommander(g, shippedSettings(), slot, account, name, x, y);
   };
   seat(1, 101, "ALPHA", 100, 100);
   seat(2, 102, "BRAVO", 120, 100);

@@ -12,6 +12,7 @@
 #include "support/fake_clock.h"
 #include "support/game_dir.h"
 #include "support/scripted_terminal.h"
+#include "support/world_builder.h"
 
 namespace krm::test {
 namespace {
@@ -27,23 +28,9 @@ class VisitTest : public ::testing::Test {
     dir.write("opening.tnk", "Opening\x01\r\n");
     dir.write("Instruct.tnk", "How to play\x01\r\n");
     world.map.cells.fill(kGroundLight);
-    for (int i = 1; i <= kPlayerSlots; ++i) {
-      PlayerRecord& p = world.players[i];
-      p.baseX = static_cast<uint8_t>(15 * i);
-      p.baseY = 50;
-      p.tankX = p.baseX;
-      p.tankY = 51;
-      p.groundUnderTank = kGroundLight;
-      p.sysCannon = p.sysEngine = p.sysRadar = p.sysTracking = p.sysNavigation = 10;
-      p.sysTurret = p.sysDamageControl = p.sysRisc = p.sysMineDropper = 10;
-      p.shells = 50;
-      p.mines = 20;
-      p.abmsLeft = 9;
-      p.riscsLeft = 10;
-      p.resultsSeen = 1;
-      world.map.set(p.baseX, p.baseY, static_cast<uint8_t>(i + 10));
-      world.map.set(p.tankX, p.tankY, static_cast<uint8_t>(i));
-    }
+    // Every slot free, with its tank and base standing, as a reset leaves them.
+    for (int i = 1; i <= kPlayerSlots; ++i)
+      seatCommander(world, shippedSettings(), i, 0, "", 15 * i, 51);
   }
 
   void hold(int slot, int account, const std::string& name) {

@@ -7,7 +7,10 @@ namespace krm::test {
 
 class FakeClock final : public Clock {
  public:
-  FakeClock() { t_.hour = 12; t_.dayOfMonth = 15; }
+  FakeClock() {
+    t_.hour = 12;
+    t_.dayOfMonth = 15;
+  }
   // Each reading moves the clock on by autoAdvance seconds, for a visit whose time runs out.
   TimeOfDay now() const override {
     TimeOfDay t = t_;

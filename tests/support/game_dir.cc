@@ -43,6 +43,8 @@ void GameDir::copyDefault(const std::string& name) const {
                              std::filesystem::copy_options::overwrite_existing);
 }
 
-std::filesystem::path dataDir() { return std::filesystem::path(KRM_SOURCE_DIR) / "data"; }
+std::filesystem::path dataDir() {
+  return std::filesystem::path(KRM_SOURCE_DIR) / "data";
+}
 
 }  // namespace krm::test

@@ -21,7 +21,9 @@ int ScriptedTerminal::readByte() {
   return c;
 }
 
-bool ScriptedTerminal::byteWaiting() { return !hideWaitingKeys && !keys_.empty(); }
+bool ScriptedTerminal::byteWaiting() {
+  return !hideWaitingKeys && !keys_.empty();
+}
 
 std::string ScriptedTerminal::takeOutput() {
   std::string part = output_.substr(taken_);

@@ -2,6 +2,7 @@
 
 #include "state/codecs.h"
 #include "state/state_files.h"
+#include "support/world_builder.h"
 
 namespace krm::test {
 
@@ -20,31 +21,7 @@ TestWorld::TestWorld() {
 
 PlayerRecord& TestWorld::seat(int slot, int account, const std::string& name, int tankX,
                               int tankY) {
-  PlayerRecord& p = state.players[slot];
-  p = PlayerRecord{};
-  p.accountId = static_cast<int16_t>(account);
-  p.tankX = static_cast<uint8_t>(tankX);
-  p.tankY = static_cast<uint8_t>(tankY);
-  p.baseX = static_cast<uint8_t>(tankX);
-  p.baseY = static_cast<uint8_t>(tankY - 1);
-  p.groundUnderTank = state.map.at(tankX, tankY);
-  state.map.set(tankX, tankY, static_cast<uint8_t>(slot));
-  state.map.set(p.baseX, p.baseY, static_cast<uint8_t>(slot + 10));
-  p.shells = static_cast<uint8_t>(settings[8]);
-  p.mines = static_cast<uint8_t>(settings[9]);
-  p.riscsLeft = settings[10];
-  p.abmsLeft = 9;
-  p.sysCannon = static_cast<uint8_t>(settings[48]);
-  p.sysEngine = static_cast<uint8_t>(settings[49]);
-  p.sysRadar = static_cast<uint8_t>(settings[50]);
-  p.sysTracking = static_cast<uint8_t>(settings[51]);
-  p.sysNavigation = static_cast<uint8_t>(settings[52]);
-  p.sysTurret = static_cast<uint8_t>(settings[53]);
-  p.sysDamageControl = static_cast<uint8_t>(settings[54]);
-  p.sysRisc = static_cast<uint8_t>(settings[55]);
-  p.sysMineDropper = static_cast<uint8_t>(settings[56]);
-  p.resultsSeen = 1;
-  state.names[slot] = name;
+  PlayerRecord& p = seatCommander(state, settings, slot, account, name, tankX, tankY);
   if (state.currentPlayer == 0) state.currentPlayer = static_cast<int16_t>(slot);
   return p;
 }

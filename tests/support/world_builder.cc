@@ -1,0 +1,53 @@
+#include "support/world_builder.h"
+
+#include "support/game_dir.h"
+
+namespace krm::test {
+
+const Settings& shippedSettings() {
+  static const Settings s = [] {
+    GameDir dir;
+    dir.copyDefault(kSettingsFile);
+    return readSettings(dir.path());
+  }();
+  return s;
+}
+
+PlayerRecord& seatCommander(GameState& g, const Settings& s, int slot, int account,
+                            const std::string& name, int x, int y) {
+  PlayerRecord& p = g.players[slot];
+  p = PlayerRecord{};
+  p.accountId = static_cast<int16_t>(account);
+  p.tankX = static_cast<uint8_t>(x);
+  p.tankY = static_cast<uint8_t>(y);
+  p.baseX = static_cast<uint8_t>(x);
+  p.baseY = static_cast<uint8_t>(y - 1);
+  p.groundUnderTank = g.map.at(x, y);
+  g.map.set(x, y, static_cast<uint8_t>(slot));
+  g.map.set(x, y - 1, static_cast<uint8_t>(slot + 10));
+  p.shells = static_cast<uint8_t>(s[8]);
+  p.mines = static_cast<uint8_t>(s[9]);
+  p.riscsLeft = s[10];
+  p.abmsLeft = 9;
+  p.sysCannon = static_cast<uint8_t>(s[48]);
+  p.sysEngine = static_cast<uint8_t>(s[49]);
+  p.sysRadar = static_cast<uint8_t>(s[50]);
+  p.sysTracking = static_cast<uint8_t>(s[51]);
+  p.sysNavigation = static_cast<uint8_t>(s[52]);
+  p.sysTurret = static_cast<uint8_t>(s[53]);
+  p.sysDamageControl = static_cast<uint8_t>(s[54]);
+  p.sysRisc = static_cast<uint8_t>(s[55]);
+  p.sysMineDropper = static_cast<uint8_t>(s[56]);
+  p.resultsSeen = 1;
+  g.names[slot] = name;
+  return p;
+}
+
+int occurrences(std::string_view text, std::string_view part) {
+  if (part.empty()) return 0;
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace krm::test
