@@ -60,8 +60,18 @@ read_values() {
 "$tool" make-game "$game"
 
 echo "== whole processes: $runs scripted visits of krm, baseline and empty program in turn"
-"$tool" measure --game "$game" --krm "$krm" --baseline "$baseline" --empty "$empty" \
-  --runs "$runs" >"$work/measure.txt"
+# measure [ARGS...] OUTPUT: the tool's measure; on a failed run its figures are shown, not used.
+measure() {
+  local out=${*: -1}
+  if ! "$tool" measure --game "$game" --krm "$krm" --baseline "$baseline" --empty "$empty" \
+    "${@:1:$#-1}" >"$out"; then
+    cat "$out"
+    echo "bench.sh: a measured program did not end with exit code 0" >&2
+    exit 1
+  fi
+}
+
+measure --runs "$runs" "$work/measure.txt"
 read_values m_ <"$work/measure.txt"
 
 echo "== write calls"
@@ -106,8 +116,7 @@ turn_ms=$(awk -F': ' '
   }' "$work/bench.json")
 
 echo "== the same visit running the day's turn each time (for information)"
-"$tool" measure --game "$game" --krm "$krm" --baseline "$baseline" --empty "$empty" \
-  --runs $(((runs + 1) / 2)) --turn >"$work/turn.txt"
+measure --runs $(((runs + 1) / 2)) --turn "$work/turn.txt"
 read_values t_ <"$work/turn.txt"
 
 failed=0
