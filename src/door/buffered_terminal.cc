@@ -8,7 +8,10 @@ bool BufferedTerminal::send(std::string_view bytes) {
     return false;
   }
   pending_.append(bytes);
-  if (pending_.size() >= kFlushSize) return flush();
+  // A finished line goes out at once: the program may be about to work for a while (a save
+  // with its fsyncs) or to end, and a BBS's telnet server may drop what it has not relayed
+  // when the program ends.
+  if (bytes.find('\n') != std::string_view::npos || pending_.size() >= kFlushSize) return flush();
   return true;
 }
 

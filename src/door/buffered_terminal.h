@@ -1,15 +1,16 @@
-// The caller's link with its output gathered and its key polls spaced out.
+// The caller's link with its output gathered into lines and its key polls spaced out.
 //
 // The text display sends a screen one byte at a time and asks before every byte whether a key
 // is waiting; on the process's own link each of those is a system call, so a 2 KB screen cost
 // some 4,000 calls and most of a visit's CPU time. This link keeps what is sent and hands it
-// on in one piece before the program next reads a key, once a good screenful has gathered, and
-// at the end; and after the link has said that no key is waiting, it says so again without
-// asking for a short while. The caller cannot tell either from a link with some latency:
-// every byte is out before the door waits for the caller, a key typed can only answer output
-// that is already out, and a key is at most kQuietInterval late to be noticed, which is what a
-// key arriving that much later would be. After a key is read the next poll asks the link
-// again, so keys typed ahead are still taken one after the other as before.
+// on in one piece at every line end, before the program next reads a key, once 4 KB have
+// gathered, and at the end; and after the link has said that no key is waiting, it says so
+// again without asking for a short while. The caller cannot tell either from a link with some
+// latency: every line is out as soon as it is complete (so "+++ Saving +++" is out before the
+// save begins), every byte is out before the door waits for the caller, a key typed can only
+// answer output that is already out, and a key is at most kQuietInterval late to be noticed,
+// which is what a key arriving that much later would be. After a key is read the next poll
+// asks the link again, so keys typed ahead are still taken one after the other as before.
 #pragma once
 
 #include <chrono>
@@ -23,7 +24,7 @@ namespace krm {
 
 class BufferedTerminal final : public Terminal {
  public:
-  // What gathers before it is handed on without waiting for a key read.
+  // What gathers before it is handed on without a line end or a key read.
   static constexpr size_t kFlushSize = 4096;
   // How long a "no key waiting" stands; far below what a person at a keyboard can notice.
   static constexpr std::chrono::milliseconds kQuietInterval{5};
@@ -35,8 +36,8 @@ class BufferedTerminal final : public Terminal {
   BufferedTerminal(const BufferedTerminal&) = delete;
   BufferedTerminal& operator=(const BufferedTerminal&) = delete;
 
-  // Keeps the bytes. False once the link is known to be gone; a send that fails when the
-  // gathered bytes go out shows as a lost link from then on.
+  // Keeps the bytes, and hands them on with the rest when they hold a line end. False once the
+  // link is known to be gone; a failure to hand on shows as a lost link from then on.
   bool send(std::string_view bytes) override;
   // Hands on everything gathered first, then waits for the key.
   int readByte() override;

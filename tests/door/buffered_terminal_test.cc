@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -99,14 +100,28 @@ TEST(BufferedTerminalOutput, AFullBufferGoesOutWithoutWaitingForAKey) {
   EXPECT_EQ(term.pending(), 0u);
 }
 
+TEST(BufferedTerminalOutput, ALineEndHandsTheLineOnAtOnce) {
+  RecordingLink link;
+  BufferedTerminal term(link);
+  term.send("\x1b[37m");
+  term.send("+++ Saving +++");
+  EXPECT_TRUE(link.sends.empty());
+  term.send("\r\n");
+  ASSERT_EQ(link.sends.size(), 1u);
+  EXPECT_EQ(link.sends[0], "\x1b[37m+++ Saving +++\r\n");
+  EXPECT_EQ(term.pending(), 0u);
+}
+
 TEST(BufferedTerminalOutput, TheRestGoesOutAtTheEnd) {
   RecordingLink link;
   {
     BufferedTerminal term(link);
-    term.send("+++ Saving +++\r\n");
+    term.send("Are you sure? ");
+    term.send("(Y/N) ");
+    EXPECT_TRUE(link.sends.empty());
   }
   ASSERT_EQ(link.sends.size(), 1u);
-  EXPECT_EQ(link.sends[0], "+++ Saving +++\r\n");
+  EXPECT_EQ(link.sends[0], "Are you sure? (Y/N) ");
 }
 
 TEST(BufferedTerminalOutput, AFailedHandOnShowsAsALostLink) {
@@ -193,10 +208,10 @@ void showScreen(Terminal& t, test::FakeClock& clock, const std::string& path) {
   showTextFile(door, path);
 }
 
-// What the caller sees of a text screen is the same byte for byte, in a handful of sends
-// instead of one per byte, and at each pause everything up to the prompt is out before the
-// key is read.
-TEST(BufferedTerminalDisplay, TextScreenArrivesWholeInFewSends) {
+// What the caller sees of a text screen is the same byte for byte, in one send per screen
+// line (and one per pause prompt) instead of one per byte, and at each pause everything up to
+// the prompt is out before the key is read.
+TEST(BufferedTerminalDisplay, TextScreenArrivesWholeOneScreenLineASend) {
   GameDir dir;
   dir.write("screen.tnk", screenLines(50));
   const std::string path = (dir / "screen.tnk").string();
@@ -218,8 +233,13 @@ TEST(BufferedTerminalDisplay, TextScreenArrivesWholeInFewSends) {
   EXPECT_EQ(staged.output, direct.output);
   EXPECT_EQ(staged.readAtOutputSize, direct.readAtOutputSize);
   ASSERT_EQ(direct.readAtOutputSize.size(), 2u);
-  EXPECT_GT(direct.sends.size(), 1000u);
-  EXPECT_LE(staged.sends.size(), 4u);
+  EXPECT_GT(direct.sends.size(), 2000u);
+  size_t lineEnds = 0;
+  for (char c : staged.output) lineEnds += c == '\n' ? 1 : 0;
+  EXPECT_LE(staged.sends.size(), lineEnds + direct.readAtOutputSize.size());
+  for (const std::string& send : staged.sends) {
+    EXPECT_LE(std::count(send.begin(), send.end(), '\n'), 1) << "one screen line per send";
+  }
 }
 
 // An abort key typed before the screen starts stops it as it does on the bare link.
