@@ -18,7 +18,8 @@
 #    three kinds), from Google Benchmark. Target: under 1 ms of CPU.
 # 3. strace -c -e trace=write of the same visit and of the baseline; the difference is what krm
 #    writes to the caller. Target: at most one call per door write operation (counted by the
-#    same visit in-process) and never one per byte (at most one per line of output).
+#    same visit in-process) and never one per byte: no more calls than lines of output, key
+#    prompts and the end of the visit, at which points the door hands its output on.
 # 4. Peak resident memory of krm during the visit at most 2 MiB above the empty program's,
 #    from /usr/bin/time (the highest of ten visits against the median of ten empty runs).
 set -euo pipefail
@@ -138,9 +139,9 @@ printf 'scripted visit, wall ms (median)  krm %.3f   baseline %.3f   ratio %.2f 
 printf 'visit with the turn, CPU ms       krm %.3f   baseline %.3f   ratio %.2f; wall ratio %.2f\n' \
   "$t_krm_cpu_ms_median" "$t_baseline_cpu_ms_median" "$t_cpu_ratio_median" "$t_wall_ratio_median"
 printf 'daily turn (benchmark game)       %.4f ms CPU\n' "$turn_ms"
-printf 'write calls of the visit          %d (baseline %d): %d to the caller for %d door writes, %d bytes, %d lines\n' \
+printf 'write calls of the visit          %d (baseline %d): %d to the caller for %d door writes, %d bytes, %d lines, %d keys\n' \
   "$krm_writes" "$baseline_writes" "$caller_writes" "$d_door_writes" "$v_output_bytes" \
-  "$v_output_lines"
+  "$v_output_lines" "$v_keys_typed"
 printf 'peak resident memory, KiB         krm %d..%d (median %d)   empty program %d..%d (median %d)\n' \
   "$krm_rss_min" "$krm_rss_max" "$krm_rss_median" "$empty_rss_min" "$empty_rss_max" \
   "$empty_rss_median"
@@ -154,8 +155,10 @@ check "krm CPU time at most 1.5 x the baseline's (${m_cpu_ratio_median})" \
 check "daily turn under 1 ms of CPU (${turn_ms} ms)" "$turn_ms < 1"
 check "at most one write call per door write (${caller_writes} <= ${d_door_writes})" \
   "$caller_writes <= $d_door_writes"
-check "never one write call per byte: at most one per line (${caller_writes} <= ${v_output_lines})" \
-  "$caller_writes <= $v_output_lines"
+# The door hands its output on at line ends, before a key is read and at the end.
+most=$((v_output_lines + v_keys_typed + 1))
+check "never one write call per byte: one per line, key prompt or end (${caller_writes} <= ${most})" \
+  "$caller_writes <= $most"
 check "peak memory at most 2 MiB above the empty program (${rss_above} KiB)" \
   "$rss_above <= 2048"
 if [ "${m_krm_failures}${m_baseline_failures}${m_empty_failures}" != "000" ] ||
