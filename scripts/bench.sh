@@ -13,7 +13,8 @@
 #    Q, Y, the save; the day's turn already ran) against baseline_visit, which only reads the
 #    settings and the eight state files and saves the five files of a visit through the same
 #    durable commit. The two run in turn, with an empty C++ program, many times; CPU time
-#    (user + system) and wall time come from the kernel (wait4) for each process alone. Target: krm's CPU time at most 1.5 x the baseline's (ratio of medians).
+#    (user + system) and wall time come from the kernel (wait4) for each process alone.
+#    Target: krm's CPU time at most 1.5 x the baseline's (ratio of the medians).
 # 2. The daily turn of the benchmark game (ten tanks at speed over mines, forty strikes of all
 #    three kinds), from Google Benchmark. Target: under 1 ms of CPU.
 # 3. strace -c -e trace=write of the same visit and of the baseline; the difference is what krm
