@@ -11,12 +11,9 @@
 namespace krm {
 namespace {
 
+using test::occurrences;
 using test::TestWorld;
 using test::visible;
-
-int count(const std::string& text, const std::string& part) {
-  return test::occurrences(text, part);
-}
 
 const char* kRotationPrompt = "Enter new Rotation (0 - 359 or <Enter> Aborts) >";
 const char* kElevationPrompt = "Enter new Elevation (5 - 45 or <Enter> Aborts) >";
@@ -110,14 +107,14 @@ TEST_P(TurretEntryTest, OutOfRangeOrMalformedIsAskedAgain) {
   alterTurret(w.ctx);
   const std::string out = w.term.takeOutput();
   if (c.accepted) {
-    EXPECT_EQ(count(out, kRotationPrompt), 1) << visible(out);
+    EXPECT_EQ(occurrences(out, kRotationPrompt), 1) << visible(out);
     EXPECT_EQ(me.turretRotation, c.rotationTaken);
     EXPECT_EQ(me.turretElevation, c.elevationTaken);
     EXPECT_EQ(w.term.keysLeft(), 7u);  // the second pair was never read
   } else {
-    EXPECT_EQ(count(out, kRotationPrompt), 2) << visible(out);
-    EXPECT_EQ(count(out, kElevationPrompt), 2);
-    EXPECT_EQ(count(out, "ITS reports"), 1);  // no message for the refused pair
+    EXPECT_EQ(occurrences(out, kRotationPrompt), 2) << visible(out);
+    EXPECT_EQ(occurrences(out, kElevationPrompt), 2);
+    EXPECT_EQ(occurrences(out, "ITS reports"), 1);  // no message for the refused pair
     EXPECT_EQ(me.turretRotation, 123);
     EXPECT_EQ(me.turretElevation, 33);
   }

@@ -12,12 +12,9 @@
 namespace krm {
 namespace {
 
+using test::occurrences;
 using test::TestWorld;
 using test::visible;
-
-int count(const std::string& text, const std::string& part) {
-  return test::occurrences(text, part);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Tank status
@@ -176,8 +173,8 @@ TEST_P(SpeedRangeTest, OffersAndAcceptsExactlyTheRange) {
 
   const std::string out = w.term.takeOutput();
   const int passes = c.lo > 0 ? 3 : 2;
-  EXPECT_EQ(count(out, speedPrompt(c.lo, c.hi)), passes) << visible(out);
-  EXPECT_EQ(count(out, kCoursePrompt), passes);
+  EXPECT_EQ(occurrences(out, speedPrompt(c.lo, c.hi)), passes) << visible(out);
+  EXPECT_EQ(occurrences(out, kCoursePrompt), passes);
   EXPECT_EQ(me.targetSpeed, c.hi);
   EXPECT_EQ(me.heading, 90);
 
@@ -209,7 +206,7 @@ TEST(ChangeCourseSpeed, SpeedAboveTopSpeedLeavesOnlyEnter) {
   changeCourseSpeed(w.ctx);
 
   const std::string out = w.term.takeOutput();
-  EXPECT_EQ(count(out, speedPrompt(75, 60)), 3) << visible(out);
+  EXPECT_EQ(occurrences(out, speedPrompt(75, 60)), 3) << visible(out);
   EXPECT_EQ(me.targetSpeed, 90);
   EXPECT_EQ(me.heading, 0);
   EXPECT_EQ(out.substr(out.size() - speedPrompt(75, 60).size() - 2), speedPrompt(75, 60) + "\r\n");
@@ -238,7 +235,7 @@ TEST_P(InvalidOrderTest, BothPromptsAskedAgainWithoutAMessage) {
                             speedPrompt(5, 30) + "30\r\n\r\nNew course and speed set, sir!\r\n";
   ASSERT_GE(out.size(), retry.size());
   EXPECT_EQ(visible(out.substr(out.size() - retry.size())), visible(retry));
-  EXPECT_EQ(count(out, kCoursePrompt), 2);
+  EXPECT_EQ(occurrences(out, kCoursePrompt), 2);
   EXPECT_EQ(me.heading, 180);
   EXPECT_EQ(me.targetSpeed, 30);
 }
@@ -428,7 +425,7 @@ TEST(ChangeCourseSpeed, NoRetryOnceTheVisitIsOver) {
   EXPECT_TRUE(w.door.session.sessionOver);
   EXPECT_EQ(me.heading, 10);
   EXPECT_EQ(me.targetSpeed, 0);
-  EXPECT_EQ(count(out, kCoursePrompt), 1);  // nothing is sent once the visit is over
+  EXPECT_EQ(occurrences(out, kCoursePrompt), 1);  // nothing is sent once the visit is over
 }
 
 TEST(ChangeCourseSpeed, LostLinkAtCoursePromptChangesNothing) {
@@ -504,9 +501,9 @@ TEST(NavComputer, CoordinatesOutsideTheArenaAreAskedAgain) {
     w.term.type(std::string(x) + "\r" + y + "\r" + "200\r200\r");
     navComputer(w.ctx);
     const std::string out = w.term.takeOutput();
-    EXPECT_EQ(count(out, kXPrompt), 2) << visible(out);
-    EXPECT_EQ(count(out, kYPrompt), 2);
-    EXPECT_EQ(count(out, "Distance to"), 1);
+    EXPECT_EQ(occurrences(out, kXPrompt), 2) << visible(out);
+    EXPECT_EQ(occurrences(out, kYPrompt), 2);
+    EXPECT_EQ(occurrences(out, "Distance to"), 1);
     EXPECT_NE(out.find("Distance to (200,200)"), std::string::npos);
   }
 }

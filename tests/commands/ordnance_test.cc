@@ -15,12 +15,9 @@
 namespace krm {
 namespace {
 
+using test::occurrences;
 using test::TestWorld;
 using test::visible;
-
-int count(const std::string& text, const std::string& part) {
-  return test::occurrences(text, part);
-}
 
 struct Cell {
   int x, y;
@@ -383,8 +380,8 @@ TEST(LaunchBaseMissile, TargetOutsideTheArenaIsAskedAgain) {
     l.w.term.type(std::string(x) + "\r" + y + "\r" + "200\r1\rY");
     launchBaseMissile(l.w.ctx);
     const std::string out = l.w.term.takeOutput();
-    EXPECT_EQ(count(out, kXPrompt), 2) << visible(out);
-    EXPECT_EQ(count(out, kYPrompt), 2);
+    EXPECT_EQ(occurrences(out, kXPrompt), 2) << visible(out);
+    EXPECT_EQ(occurrences(out, kYPrompt), 2);
     EXPECT_EQ(l.w.state.strikes[1].x, 200);
     EXPECT_EQ(l.w.state.strikes[1].y, 1);
   }
