@@ -249,6 +249,20 @@ class PtyVisit {
   size_t from_ = 0;
 };
 
+// A new caller in a new game: past the credits, joins as Rex, past the (empty) results of the
+// reset, up to the menu.
+void joinAsRex(PtyVisit& v) {
+  ASSERT_TRUE(v.waitFor("[PAUSE]")) << v.output();
+  v.type(" ");
+  ASSERT_TRUE(v.waitFor("(Y/N)"));
+  v.type("Y");
+  ASSERT_TRUE(v.waitFor("name > "));
+  v.type("Rex\r");
+  ASSERT_TRUE(v.waitFor("[PAUSE]", 10, true));
+  v.type(" ");
+  ASSERT_TRUE(v.waitFor("Choice > "));
+}
+
 TEST_F(ProgramsTest, PseudoTerminalIsRawDuringTheVisitAndRestoredAfter) {
   resetGame();
   PtyVisit v(dir.path(), {"5", "80", "60", "ansi", "Rex"});
@@ -277,15 +291,8 @@ TEST_F(ProgramsTest, PseudoTerminalIsRawDuringTheVisitAndRestoredAfter) {
 TEST_F(ProgramsTest, HangUpSignalEndsTheVisitWithASave) {
   resetGame();
   PtyVisit v(dir.path(), {"5", "80", "60", "tty", "Rex"});
-  ASSERT_TRUE(v.waitFor("[PAUSE]")) << v.output();
-  v.type(" ");
-  ASSERT_TRUE(v.waitFor("(Y/N)"));
-  v.type("Y");
-  ASSERT_TRUE(v.waitFor("name > "));
-  v.type("Rex\r");
-  ASSERT_TRUE(v.waitFor("[PAUSE]", 10, true));
-  v.type(" ");
-  ASSERT_TRUE(v.waitFor("Choice > "));
+  joinAsRex(v);
+  if (HasFatalFailure()) return;
   v.type("X");
   ASSERT_TRUE(v.waitFor("X\r\n"));
   kill(v.pid(), SIGHUP);
@@ -298,15 +305,8 @@ TEST_F(ProgramsTest, HangUpSignalEndsTheVisitWithASave) {
 TEST_F(ProgramsTest, InputClosedMidVisitSavesWhatWasDone) {
   resetGame();
   PtyVisit v(dir.path(), {"5", "80", "60", "tty", "Rex"}, /*overPipes=*/true);
-  ASSERT_TRUE(v.waitFor("[PAUSE]")) << v.output();
-  v.type(" ");
-  ASSERT_TRUE(v.waitFor("(Y/N)"));
-  v.type("Y");
-  ASSERT_TRUE(v.waitFor("name > "));
-  v.type("Rex\r");
-  ASSERT_TRUE(v.waitFor("[PAUSE]", 10, true));
-  v.type(" ");
-  ASSERT_TRUE(v.waitFor("Choice > "));
+  joinAsRex(v);
+  if (HasFatalFailure()) return;
   v.type("X");
   ASSERT_TRUE(v.waitFor("X\r\n", 10, true));
   v.closeInput();
