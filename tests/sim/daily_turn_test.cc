@@ -12,24 +12,17 @@
 #include "state/seating.h"
 #include "state/state_files.h"
 #include "support/test_world.h"
+#include "support/world_builder.h"
 
 namespace krm {
 namespace {
 
+using test::levelSum;
+using test::setAllLevels;
 using test::TestWorld;
-
-int levelSum(const PlayerRecord& p) {
-  return p.sysCannon + p.sysEngine + p.sysRadar + p.sysTracking + p.sysNavigation + p.sysTurret +
-         p.sysDamageControl + p.sysRisc + p.sysMineDropper;
-}
 
 int lowerGroupSum(const PlayerRecord& p) {
   return p.sysMineDropper + p.sysEngine + p.sysRisc + p.sysNavigation + p.sysTracking;
-}
-
-void setAllLevels(PlayerRecord& p, uint8_t level) {
-  p.sysCannon = p.sysEngine = p.sysRadar = p.sysTracking = p.sysNavigation = p.sysTurret =
-      p.sysDamageControl = p.sysRisc = p.sysMineDropper = level;
 }
 
 // What the game directory holds after the turn and the save.

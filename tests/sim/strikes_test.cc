@@ -8,21 +8,14 @@
 #include <vector>
 
 #include "support/test_world.h"
+#include "support/world_builder.h"
 
 namespace krm {
 namespace {
 
+using test::levelSum;
+using test::setAllLevels;
 using test::TestWorld;
-
-int levelSum(const PlayerRecord& p) {
-  return p.sysCannon + p.sysEngine + p.sysRadar + p.sysTracking + p.sysNavigation + p.sysTurret +
-         p.sysDamageControl + p.sysRisc + p.sysMineDropper;
-}
-
-void setAllLevels(PlayerRecord& p, uint8_t level) {
-  p.sysCannon = p.sysEngine = p.sysRadar = p.sysTracking = p.sysNavigation = p.sysTurret =
-      p.sysDamageControl = p.sysRisc = p.sysMineDropper = level;
-}
 
 // Every band gets its own recognisable damage kind: 101..110 for shells, 121..130 for missiles.
 void markBands(Settings& s) {

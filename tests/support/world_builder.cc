@@ -43,6 +43,16 @@ PlayerRecord& seatCommander(GameState& g, const Settings& s, int slot, int accou
   return p;
 }
 
+int levelSum(const PlayerRecord& p) {
+  return p.sysCannon + p.sysEngine + p.sysRadar + p.sysTracking + p.sysNavigation + p.sysTurret +
+         p.sysDamageControl + p.sysRisc + p.sysMineDropper;
+}
+
+void setAllLevels(PlayerRecord& p, uint8_t level) {
+  p.sysCannon = p.sysEngine = p.sysRadar = p.sysTracking = p.sysNavigation = p.sysTurret =
+      p.sysDamageControl = p.sysRisc = p.sysMineDropper = level;
+}
+
 int occurrences(std::string_view text, std::string_view part) {
   if (part.empty()) return 0;
   int n = 0;
