@@ -120,7 +120,7 @@ void fireMainGun(Context& ctx) {
     return;
   }
   // The heat limit counts shots already fired, so one more than the limit goes out each day.
-  if (p.shotsToday > ctx.settings[14]) {
+  if (p.shotsToday > ctx.settings[Setting::gunHeatLimit]) {
     writeLine(door, "Gun is overheated, sir!");
     return;
   }

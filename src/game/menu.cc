@@ -191,7 +191,7 @@ bool entryStatus(Context& ctx) {
   for (int i = 1; i <= kPlayerSlots; ++i) {
     if (ctx.state.players[i].accountId > 0) ++occupied;
   }
-  ctx.gameStarted = occupied >= ctx.settings[2];
+  ctx.gameStarted = occupied >= ctx.settings[Setting::minPlayers];
 
   PlayerRecord& me = ctx.me();
   if (me.baseX == 0) {
@@ -231,8 +231,8 @@ void commandMenu(Context& ctx) {
     if (ctx.pendingMessages > 0) deliverMessage(ctx);
     if (!ctx.gameStarted) {
       setColour(ctx.door, 6);
-      writeLine(ctx.door,
-                "A minimum of " + formatNumber(ctx.settings[2]) + " players are needed to start!");
+      writeLine(ctx.door, "A minimum of " + formatNumber(ctx.settings[Setting::minPlayers]) +
+                              " players are needed to start!");
       newLine(ctx.door);
     }
     if (!showMenu(ctx)) return;

@@ -98,19 +98,19 @@ constexpr std::array<FailureCheck, 9> kFailureChecks = {{
 struct StatusLine {
   const char* label;
   uint8_t PlayerRecord::*field;
-  int maximumSetting;
+  Setting maximumSetting;
 };
 
 constexpr std::array<StatusLine, 9> kStatusLines = {{
-    {"[M]ain Cannon            :  ", &PlayerRecord::sysCannon, 48},
-    {"Mine [D]ropper           :  ", &PlayerRecord::sysMineDropper, 56},
-    {"[E]ngine and Drivetrain  :  ", &PlayerRecord::sysEngine, 49},
-    {"[R]adar Systems          :  ", &PlayerRecord::sysRadar, 50},
-    {"[I]ntellegent Tracking   :  ", &PlayerRecord::sysTracking, 51},
-    {"[N]avagation Computer    :  ", &PlayerRecord::sysNavigation, 52},
-    {"[T]urret Drives          :  ", &PlayerRecord::sysTurret, 53},
-    {"Rocket-boosted Ir [S]can :  ", &PlayerRecord::sysRisc, 55},
-    {"Damage [C]ontrol/Repairs :  ", &PlayerRecord::sysDamageControl, 54},
+    {"[M]ain Cannon            :  ", &PlayerRecord::sysCannon, Setting::maxCannon},
+    {"Mine [D]ropper           :  ", &PlayerRecord::sysMineDropper, Setting::maxMineDropper},
+    {"[E]ngine and Drivetrain  :  ", &PlayerRecord::sysEngine, Setting::maxEngine},
+    {"[R]adar Systems          :  ", &PlayerRecord::sysRadar, Setting::maxRadar},
+    {"[I]ntellegent Tracking   :  ", &PlayerRecord::sysTracking, Setting::maxTracking},
+    {"[N]avagation Computer    :  ", &PlayerRecord::sysNavigation, Setting::maxNavigation},
+    {"[T]urret Drives          :  ", &PlayerRecord::sysTurret, Setting::maxTurret},
+    {"Rocket-boosted Ir [S]can :  ", &PlayerRecord::sysRisc, Setting::maxRisc},
+    {"Damage [C]ontrol/Repairs :  ", &PlayerRecord::sysDamageControl, Setting::maxDamageControl},
 }};
 
 }  // namespace

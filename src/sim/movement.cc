@@ -160,9 +160,12 @@ void resupply(Context& ctx, PlayerRecord& p) {
   if (p.baseX == 0) return;
   if (distance(p.tankX, p.tankY, p.baseX, p.baseY) >= kResupplyReach) return;
   if (p.speed >= kResupplySpeedLimit) return;
-  p.mines = filledTo(p.mines, ctx.settings[12], ctx.settings[9]);
-  p.shells = filledTo(p.shells, ctx.settings[11], ctx.settings[8]);
-  p.riscsLeft = filledTo(p.riscsLeft, ctx.settings[13], ctx.settings[10]);
+  p.mines =
+      filledTo(p.mines, ctx.settings[Setting::minesResupply], ctx.settings[Setting::minesMax]);
+  p.shells =
+      filledTo(p.shells, ctx.settings[Setting::shellsResupply], ctx.settings[Setting::shellsMax]);
+  p.riscsLeft =
+      filledTo(p.riscsLeft, ctx.settings[Setting::riscsResupply], ctx.settings[Setting::riscsMax]);
 }
 
 }  // namespace krm

@@ -10,10 +10,6 @@ namespace krm {
 
 namespace {
 
-constexpr int kShellDamageSettings = 18;    // settings[18..27], bands 0-9 .. 90-100
-constexpr int kMissileDamageSettings = 28;  // settings[28..37]
-constexpr int kShellRadiusSetting = 15;
-constexpr int kMissileRadiusSetting = 17;
 constexpr uint8_t kOwnBlastHits = 54;  // the tank that sets off its charge, wherever it is
 constexpr int kBaseKillPoints = 10000;
 constexpr int kStrikeSlotsPerMark = 4;
@@ -60,7 +56,7 @@ void addScore(PlayerRecord& p, long long points) {
                                                        std::numeric_limits<int32_t>::max()));
 }
 
-uint8_t bandDamage(const Settings& settings, int m, int radius, int firstSetting) {
+uint8_t bandDamage(const Settings& settings, int m, int radius, Setting firstBand) {
   long long band = 0;
   if (radius < 1) {
     if (m != 0) return 0;
@@ -70,7 +66,7 @@ uint8_t bandDamage(const Settings& settings, int m, int radius, int firstSetting
   }
   if (band < 0 || band > 100) return 0;
   const int index = static_cast<int>(std::min<long long>(band / 10, 9));
-  return static_cast<uint8_t>(settings[firstSetting + index] & 0xFF);
+  return static_cast<uint8_t>(settings[static_cast<int>(firstBand) + index] & 0xFF);
 }
 
 uint8_t blastDamage(double d) {
@@ -99,15 +95,16 @@ void resolveStrikes(Context& ctx, const TankCodeSpots& spots) {
         case kStrikeShell:
           applyDamage(ctx, i,
                       bandDamage(ctx.settings, static_cast<int>(m),
-                                 ctx.settings[kShellRadiusSetting], kShellDamageSettings),
+                                 ctx.settings[Setting::blastRadiusShell], Setting::shellDamage00),
                       spots[i]);
           payOwner(ctx, strike.owner, strikePoints(m));
           break;
         case kStrikeMissile:
-          applyDamage(ctx, i,
-                      bandDamage(ctx.settings, static_cast<int>(m),
-                                 ctx.settings[kMissileRadiusSetting], kMissileDamageSettings),
-                      spots[i]);
+          applyDamage(
+              ctx, i,
+              bandDamage(ctx.settings, static_cast<int>(m),
+                         ctx.settings[Setting::blastRadiusMissile], Setting::missileDamage00),
+              spots[i]);
           payOwner(ctx, strike.owner, strikePoints(m));
           break;
         case kStrikeDestruct:
@@ -121,7 +118,7 @@ void resolveStrikes(Context& ctx, const TankCodeSpots& spots) {
 }
 
 void resolveBaseMissiles(Context& ctx) {
-  const int reach = ctx.settings[kMissileRadiusSetting];
+  const int reach = ctx.settings[Setting::blastRadiusMissile];
   for (int k = 1; k <= kStrikeSlots; ++k) {
     ShellRecord& strike = ctx.state.strikes[k];
     if (strike.kind == kStrikeMissile) {

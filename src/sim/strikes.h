@@ -12,10 +12,11 @@ namespace krm {
 // Adds points, held at the ends of the 32-bit score instead of wrapping round.
 void addScore(PlayerRecord& p, long long points);
 
-// The damage kind that a shell (firstSetting 18) or a missile (firstSetting 28) deals at m
-// whole kilometres from its strike point, with the given radius; 0 beyond the radius. A radius
-// below 1 reaches only its own cell (m = 0, the first band).
-uint8_t bandDamage(const Settings& settings, int m, int radius, int firstSetting);
+// The damage kind that a shell (firstBand shellDamage00) or a missile (missileDamage00) deals
+// at m whole kilometres from its strike point, with the given radius; 0 beyond the radius; the
+// ten bands are the ten settings from firstBand on. A radius below 1 reaches only its own cell
+// (m = 0, the first band).
+uint8_t bandDamage(const Settings& settings, int m, int radius, Setting firstBand);
 // The hits of a destruct blast on another tank at d km; 0 beyond 20 km.
 uint8_t blastDamage(double d);
 

@@ -44,7 +44,7 @@ Settings readSettings(const std::filesystem::path& dir) {
 }
 
 double muzzleSpeedFor(const Settings& s) {
-  return s[4] * 6.6666667;
+  return s[Setting::muzzleSpeedFactor] * 6.6666667;
 }
 
 }  // namespace krm

@@ -288,7 +288,7 @@ TEST_F(DailyTurnTest, ShellStrikeBetweenTheLegsOnAMovingTankWritesNoGround) {
   a.groundUnderTank = kGroundLight;
   w.state.map.set(102, 100, kGroundDark);
   seat(2, 20, 20);
-  w.settings[18] = 100;
+  w.settings[Setting::shellDamage00] = 100;
   book(1, 2, 102, 100, kStrikeShell);
   runTurn();
   const SavedGame g = saved();
@@ -314,7 +314,7 @@ TEST_F(DailyTurnTest, ShellPaysTwentyEightThousandFourHundred) {
 }
 
 TEST_F(DailyTurnTest, MissileDestroysTwoBasesAndSparesTheOneAtItsReach) {
-  w.settings[17] = 10;
+  w.settings[Setting::blastRadiusMissile] = 10;
   for (int k = 28; k <= 37; ++k) w.settings[k] = 0;  // no tank damage: only the bases
   seat(1, 20, 20);                                   // the owner, base (20, 19)
   PlayerRecord& b = seat(2, 103, 105);               // base (103, 104): 5 km
@@ -406,9 +406,16 @@ TEST_F(DailyTurnTest, ResupplyCloseToTheBaseAtLowSpeed) {
     PlayerRecord got =
         decodePlayer(reinterpret_cast<const uint8_t*>(fresh.dir.read("players.tnk").data()));
     const Settings& s = fresh.settings;
-    EXPECT_EQ(got.mines, c.resupplied ? std::min(3 + s[12], int(s[9])) : 3) << c.tankX;
-    EXPECT_EQ(got.shells, c.resupplied ? std::min(4 + s[11], int(s[8])) : 4) << c.tankX;
-    EXPECT_EQ(got.riscsLeft, c.resupplied ? std::min(1 + s[13], int(s[10])) : 1) << c.tankX;
+    EXPECT_EQ(got.mines,
+              c.resupplied ? std::min(3 + s[Setting::minesResupply], int(s[Setting::minesMax])) : 3)
+        << c.tankX;
+    EXPECT_EQ(got.shells, c.resupplied
+                              ? std::min(4 + s[Setting::shellsResupply], int(s[Setting::shellsMax]))
+                              : 4)
+        << c.tankX;
+    EXPECT_EQ(got.riscsLeft,
+              c.resupplied ? std::min(1 + s[Setting::riscsResupply], int(s[Setting::riscsMax])) : 1)
+        << c.tankX;
     EXPECT_EQ(got.abmsLeft, 2);
   }
 }
@@ -416,12 +423,12 @@ TEST_F(DailyTurnTest, ResupplyCloseToTheBaseAtLowSpeed) {
 TEST(Resupply, FillsToTheMaximaAndNeverPastThem) {
   TestWorld w;
   PlayerRecord& p = w.seat(1, 1001, "P1", 100, 101);
-  w.settings[9] = 250;
-  w.settings[12] = 10;
-  w.settings[8] = 50;
-  w.settings[11] = 10;
-  w.settings[10] = 10;
-  w.settings[13] = 2;
+  w.settings[Setting::minesMax] = 250;
+  w.settings[Setting::minesResupply] = 10;
+  w.settings[Setting::shellsMax] = 50;
+  w.settings[Setting::shellsResupply] = 10;
+  w.settings[Setting::riscsMax] = 10;
+  w.settings[Setting::riscsResupply] = 2;
   struct Case {
     int mines, shells, riscs;
     int wantMines, wantShells, wantRiscs;
@@ -463,12 +470,12 @@ TEST(Resupply, NoneWhenMovingFastOrWithoutABase) {
 TEST(Resupply, SettingsOutsideTheFieldsStayInsideThem) {
   TestWorld w;
   PlayerRecord& p = w.seat(1, 1001, "P1", 100, 101);
-  w.settings[9] = 1000;
-  w.settings[12] = 1000;
-  w.settings[8] = -5;
-  w.settings[11] = 3;
-  w.settings[10] = 32767;
-  w.settings[13] = 32767;
+  w.settings[Setting::minesMax] = 1000;
+  w.settings[Setting::minesResupply] = 1000;
+  w.settings[Setting::shellsMax] = -5;
+  w.settings[Setting::shellsResupply] = 3;
+  w.settings[Setting::riscsMax] = 32767;
+  w.settings[Setting::riscsResupply] = 32767;
   p.mines = 10;
   p.shells = 10;
   p.riscsLeft = 32767;
@@ -551,10 +558,10 @@ TEST_F(DailyTurnTest, CoordinatesOutsideTheArenaInTheFilesDoNoHarm) {
 // turn, and the S command shows what it did to the tanks.
 TEST_F(DailyTurnTest, CollisionCourseShowsTheDamageInTheSystemsStatus) {
   for (int k = 48; k <= 56; ++k) w.settings[k] = 10;
-  w.settings[15] = 3;
-  w.settings[18] = 3;  // shell on the cell: 3 hits
-  w.settings[17] = 10;
-  w.settings[28] = 0;
+  w.settings[Setting::blastRadiusShell] = 3;
+  w.settings[Setting::shellDamage00] = 3;  // shell on the cell: 3 hits
+  w.settings[Setting::blastRadiusMissile] = 10;
+  w.settings[Setting::missileDamage00] = 0;
   PlayerRecord& a = seat(1, 90, 100, 25, 0);     // East, 5 then 20 km
   PlayerRecord& b = seat(2, 120, 100, 25, 180);  // West
   setAllLevels(a, 10);

@@ -394,7 +394,7 @@ TEST(SystemsStatus, NineLabelledLinesThenABlankLine) {
   TestWorld w;
   PlayerRecord& p = w.seat(2, 1002, "BOB", 60, 60);
   for (int k = 48; k <= 56; ++k) w.settings[k] = 10;
-  w.settings[55] = 0;  // a broken maximum line shows, it does not divide by zero
+  w.settings[Setting::maxRisc] = 0;  // a broken maximum line shows, it does not divide by zero
   p.sysCannon = 10;
   p.sysMineDropper = 0;
   p.sysEngine = 1;

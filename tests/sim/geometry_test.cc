@@ -217,7 +217,7 @@ TEST(ShellRange, WorkedRanges) {
 TEST(ShellRange, ShippedMuzzleSpeedAtStartUp) {
   TestWorld w;
   w.seat(1, 1001, "ALICE", 100, 100);
-  EXPECT_DOUBLE_EQ(w.ctx.muzzleSpeed, w.settings[4] * 6.6666667);
+  EXPECT_DOUBLE_EQ(w.ctx.muzzleSpeed, w.settings[Setting::muzzleSpeedFactor] * 6.6666667);
   w.state.players[1].turretElevation = 0;
   EXPECT_DOUBLE_EQ(shellRange(w.ctx), 2 * w.ctx.muzzleSpeed);
 }

@@ -48,10 +48,10 @@ TEST(BandDamage, ShellBandsForRadiusTwoAndThree) {
       {10, 10, 110}, {10, 11, 0}, {10, 9, 110}, {10, 8, 109},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(bandDamage(s, c.m, c.radius, 18), c.shellKind)
+    EXPECT_EQ(bandDamage(s, c.m, c.radius, Setting::shellDamage00), c.shellKind)
         << "radius " << c.radius << " m " << c.m;
     const int missileKind = c.shellKind == 0 ? 0 : c.shellKind + 20;
-    EXPECT_EQ(bandDamage(s, c.m, c.radius, 28), missileKind)
+    EXPECT_EQ(bandDamage(s, c.m, c.radius, Setting::missileDamage00), missileKind)
         << "radius " << c.radius << " m " << c.m;
   }
 }
@@ -60,9 +60,9 @@ TEST(BandDamage, RadiusBelowOneReachesOnlyItsOwnCell) {
   Settings s;
   markBands(s);
   for (int radius : {0, -1, -32768}) {
-    EXPECT_EQ(bandDamage(s, 0, radius, 18), 101) << radius;
-    EXPECT_EQ(bandDamage(s, 1, radius, 18), 0) << radius;
-    EXPECT_EQ(bandDamage(s, 283, radius, 28), 0) << radius;
+    EXPECT_EQ(bandDamage(s, 0, radius, Setting::shellDamage00), 101) << radius;
+    EXPECT_EQ(bandDamage(s, 1, radius, Setting::shellDamage00), 0) << radius;
+    EXPECT_EQ(bandDamage(s, 283, radius, Setting::missileDamage00), 0) << radius;
   }
 }
 
@@ -70,8 +70,8 @@ TEST(BandDamage, OnlyTheLowByteOfASettingCounts) {
   Settings s;
   s[18] = 0x0107;
   s[19] = 0x0100;
-  EXPECT_EQ(bandDamage(s, 0, 10, 18), 7);
-  EXPECT_EQ(bandDamage(s, 1, 10, 18), 0);
+  EXPECT_EQ(bandDamage(s, 0, 10, Setting::shellDamage00), 7);
+  EXPECT_EQ(bandDamage(s, 1, 10, Setting::shellDamage00), 0);
 }
 
 struct BlastCase {
@@ -118,7 +118,7 @@ class StrikeTest : public ::testing::Test {
 
 TEST_F(StrikeTest, ShellOnTheTanksOwnCellUsesTheFirstBand) {
   PlayerRecord& a = seat(1, 50, 50);
-  w.settings[18] = 3;
+  w.settings[Setting::shellDamage00] = 3;
   book(7, 1, 50, 50, kStrikeShell);
   resolveStrikes(w.ctx);
   EXPECT_EQ(levelSum(a), 900 - 3);
@@ -129,8 +129,8 @@ TEST_F(StrikeTest, ShellOnTheTanksOwnCellUsesTheFirstBand) {
 TEST_F(StrikeTest, ZeroDamageSettingWritesNothingButPays) {
   PlayerRecord& a = seat(1, 50, 50);
   PlayerRecord& b = seat(2, 52, 50);
-  w.settings[15] = 3;
-  w.settings[24] = 0;  // band 67
+  w.settings[Setting::blastRadiusShell] = 3;
+  w.settings[Setting::shellDamage60] = 0;  // band 67
   book(1, 1, 50, 50, kStrikeShell);
   a.tankX = 150;  // far off: only b is near
   resolveStrikes(w.ctx);
@@ -153,7 +153,7 @@ TEST_F(StrikeTest, ShellPaysItsOwnerForEveryTankOnTheArena) {
 
 TEST_F(StrikeTest, MissileUsesItsOwnRadiusAndBands) {
   markBands(w.settings);
-  w.settings[17] = 10;
+  w.settings[Setting::blastRadiusMissile] = 10;
   PlayerRecord& a = seat(1, 100, 105);  // 5 km: band 50
   PlayerRecord& b = seat(2, 100, 111);  // 11 km: beyond
   book(1, 2, 100, 100, kStrikeMissile);
@@ -165,8 +165,8 @@ TEST_F(StrikeTest, MissileUsesItsOwnRadiusAndBands) {
 
 TEST_F(StrikeTest, ZeroRadiusHitsOnlyTheStrikeCell) {
   markBands(w.settings);
-  w.settings[15] = 0;
-  w.settings[17] = 0;
+  w.settings[Setting::blastRadiusShell] = 0;
+  w.settings[Setting::blastRadiusMissile] = 0;
   PlayerRecord& a = seat(1, 100, 100);
   PlayerRecord& b = seat(2, 101, 100);
   book(1, 1, 100, 100, kStrikeShell);
@@ -205,7 +205,7 @@ TEST_F(StrikeTest, TankDestroyedByAnEarlierPairIsNoLongerATarget) {
   PlayerRecord& a = seat(1, 60, 60);
   PlayerRecord& owner = seat(2, 160, 60);  // 100 km away
   setAllLevels(a, 1);
-  w.settings[18] = 200;
+  w.settings[Setting::shellDamage00] = 200;
   book(1, 2, 60, 60, kStrikeShell);
   book(2, 2, 60, 60, kStrikeShell);
   resolveStrikes(w.ctx);
@@ -235,7 +235,7 @@ TEST_F(StrikeTest, StrayOwnerNumberDamagesButPaysNoOne) {
   book(2, 200, 60, 60, kStrikeDestruct);
   book(3, 1, 60, 60, 9);  // an unknown kind lands nowhere
   resolveStrikes(w.ctx);
-  EXPECT_EQ(levelSum(a), 900 - w.settings[18] - 147);
+  EXPECT_EQ(levelSum(a), 900 - w.settings[Setting::shellDamage00] - 147);
   EXPECT_EQ(a.score, 0);
 }
 
@@ -260,7 +260,7 @@ TEST_F(StrikeTest, TenProgressMarksOneEveryFourthSlot) {
 class BaseMissileTest : public StrikeTest {};
 
 TEST_F(BaseMissileTest, DestroysEveryBaseStrictlyWithinReach) {
-  w.settings[17] = 10;
+  w.settings[Setting::blastRadiusMissile] = 10;
   PlayerRecord& owner = seat(1, 20, 20);
   PlayerRecord& b = seat(2, 103, 105);  // base (103, 104): 5 km
   PlayerRecord& c = seat(3, 96, 98);    // base (96, 97): 5 km
@@ -278,7 +278,7 @@ TEST_F(BaseMissileTest, DestroysEveryBaseStrictlyWithinReach) {
 }
 
 TEST_F(BaseMissileTest, OwnBaseIsNoExceptionButGoneAndUnheldBasesAre) {
-  w.settings[17] = 10;
+  w.settings[Setting::blastRadiusMissile] = 10;
   PlayerRecord& owner = seat(1, 100, 101);  // base (100, 100)
   PlayerRecord& gone = seat(2, 102, 101);
   gone.baseX = 0;
@@ -294,7 +294,7 @@ TEST_F(BaseMissileTest, OwnBaseIsNoExceptionButGoneAndUnheldBasesAre) {
 }
 
 TEST_F(BaseMissileTest, ZeroReachDestroysNoBase) {
-  w.settings[17] = 0;
+  w.settings[Setting::blastRadiusMissile] = 0;
   PlayerRecord& a = seat(1, 100, 101);
   book(1, 1, a.baseX, a.baseY, kStrikeMissile);
   resolveBaseMissiles(w.ctx);
