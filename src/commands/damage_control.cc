@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "commands/systems_status.h"
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
