@@ -87,7 +87,7 @@ void runScriptedVisit(benchmark::State& st, int16_t storedDay, bool expectTurn) 
   }
   // The visit must have done what it is measured for: the turn (or not), and the quit; a
   // caller who was asked for a key the script has no answer to counts as hung up.
-  const std::string log = readWholeFile(fx.dir.path(), "result.tnk");
+  const std::string log = readWholeFile(fx.dir.path(), kResultFile);
   if (!answered || readStoredDay(fx.dir.path()) != kTurnDay || log.empty() == expectTurn) {
     st.SkipWithError("the visit did not run as scripted");
   }
@@ -195,7 +195,7 @@ void BM_ResetWork(benchmark::State& st) {
       break;
     }
   }
-  if (readWholeFile(dir.path(), "map.tnk").size() != 40000) st.SkipWithError("no map written");
+  if (readWholeFile(dir.path(), kMapFile).size() != 40000) st.SkipWithError("no map written");
 }
 BENCHMARK(BM_ResetWork)->Unit(benchmark::kMillisecond);
 

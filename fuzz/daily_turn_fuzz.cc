@@ -42,14 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<FileImage> images = saveImages(state);
   fuzz::require(images.size() == (ran ? 8u : 5u), "a turn's files go with its save");
   for (const FileImage& image : images) {
-    if (image.name == "players.tnk")
+    if (image.name == kPlayersFile)
       fuzz::require(image.bytes.size() == kPlayersFileSize, "players");
-    if (image.name == "shell.tnk") fuzz::require(image.bytes.size() == kShellFileSize, "shell");
-    if (image.name == "message.tnk")
+    if (image.name == kShellFile) fuzz::require(image.bytes.size() == kShellFileSize, "shell");
+    if (image.name == kMessageFile)
       fuzz::require(image.bytes.size() == kMessageFileSize, "message");
-    if (image.name == "map.tnk") fuzz::require(image.bytes.size() == kMapFileSize, "map");
-    if (image.name == "date.tnk") fuzz::require(image.bytes.size() == kDateFileSize, "date");
-    if (image.name == "result2.tnk")
+    if (image.name == kMapFile) fuzz::require(image.bytes.size() == kMapFileSize, "map");
+    if (image.name == kDateFile) fuzz::require(image.bytes.size() == kDateFileSize, "date");
+    if (image.name == kStrikeListFile)
       fuzz::require(image.bytes.size() == kStrikeListFileSize, "list");
   }
   if (ran) {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "state/codecs.h"
+#include "state/state_files.h"
 #include "support/world_builder.h"
 
 namespace krm::fuzz {
@@ -182,14 +183,14 @@ void writeGameDir(const std::filesystem::path& dir, const WorldImages& w) {
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
     out << bytes;
   };
-  put("players.tnk", w.players);
-  put("shell.tnk", w.shell);
-  put("message.tnk", w.message);
-  put("map.tnk", w.map);
-  put("names.tnk", w.names);
-  put("date.tnk", w.date);
-  put("result.tnk", w.result);
-  put("result2.tnk", w.result2);
+  put(kPlayersFile, w.players);
+  put(kShellFile, w.shell);
+  put(kMessageFile, w.message);
+  put(kMapFile, w.map);
+  put(kNamesFile, w.names);
+  put(kDateFile, w.date);
+  put(kResultFile, w.result);
+  put(kStrikeListFile, w.result2);
   put("tankcfg.cfg", settingsText(w));
   put("credits.tnk",
       "\x03"

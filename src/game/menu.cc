@@ -15,8 +15,8 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/text_display.h"
-#include "game/visit_state.h"
 #include "sim/damage.h"
+#include "state/state_files.h"
 
 namespace krm {
 
@@ -207,7 +207,6 @@ bool entryStatus(Visit& visit) {
     writeLine(ctx.door, "Your tank has been destroyed!");
     me.expertMode = 1;
     viewScores(ctx);
-    saveState(ctx);
     return false;
   }
   return true;
@@ -216,7 +215,7 @@ bool entryStatus(Visit& visit) {
 void showDailyResults(Context& ctx) {
   PlayerRecord& me = ctx.me();
   if (me.resultsSeen != 0) return;
-  showTextFile(ctx.door, screenPath(ctx, "result.tnk"));
+  showTextFile(ctx.door, screenPath(ctx, kResultFile));
   me.resultsSeen = 1;
   pausePrompt(ctx.door);
   reportDailySystemChecks(ctx);

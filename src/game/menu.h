@@ -16,7 +16,7 @@ struct Visit {
 };
 
 void showOpeningScreens(Context& ctx);
-// Returns false when the visit ends here (the caller's tank is destroyed; already saved).
+// Returns false when the visit ends here, to be saved (the caller's tank is destroyed).
 bool entryStatus(Visit& visit);
 // The day's results, once a day, and the daily failure test of the systems.
 void showDailyResults(Context& ctx);

@@ -46,7 +46,10 @@ int runVisit(Door& door, Random& rng, const std::filesystem::path& dir,
   }
   if (runDailyTurn(ctx, turnProgressOnScreen(door))) saveState(ctx);
   Visit visit(ctx);
-  if (!entryStatus(visit)) return 0;
+  if (!entryStatus(visit)) {
+    saveState(ctx);
+    return 0;
+  }
   showDailyResults(ctx);
   commandMenu(visit);
   saveState(ctx);

@@ -84,10 +84,10 @@ void equipSlot(GameState& g, int slot, const Settings& s) {
 std::vector<FileImage> newGameImages(const GameState& g, int16_t today) {
   const std::string strikeList(g.turn.strikeList.begin(), g.turn.strikeList.end());
   return {
-      {"message.tnk", encodeMessageFile(g)}, {"names.tnk", encodeNamesFile(g)},
-      {"map.tnk", encodeMapFile(g)},         {"players.tnk", encodePlayersFile(g)},
-      {"shell.tnk", encodeShellFile(g)},     {"result2.tnk", strikeList},
-      {"date.tnk", encodeDateFile(today)},   {"result.tnk", ""},
+      {kMessageFile, encodeMessageFile(g)}, {kNamesFile, encodeNamesFile(g)},
+      {kMapFile, encodeMapFile(g)},         {kPlayersFile, encodePlayersFile(g)},
+      {kShellFile, encodeShellFile(g)},     {kStrikeListFile, strikeList},
+      {kDateFile, encodeDateFile(today)},   {kResultFile, ""},
   };
 }
 

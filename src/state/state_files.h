@@ -16,10 +16,19 @@
 
 namespace krm {
 
-// The eight files of a game's state; nothing else is ever written through commitFiles.
-constexpr std::array<const char*, 8> kStateFileNames = {"players.tnk", "shell.tnk",  "message.tnk",
-                                                        "map.tnk",     "names.tnk",  "date.tnk",
-                                                        "result.tnk",  "result2.tnk"};
+// The eight files of a game's state (their forms are in state/codecs.h); nothing else is ever
+// written through commitFiles.
+constexpr const char* kPlayersFile = "players.tnk";
+constexpr const char* kShellFile = "shell.tnk";
+constexpr const char* kMessageFile = "message.tnk";
+constexpr const char* kMapFile = "map.tnk";
+constexpr const char* kNamesFile = "names.tnk";
+constexpr const char* kDateFile = "date.tnk";      // the stored day
+constexpr const char* kResultFile = "result.tnk";  // the day's event log
+constexpr const char* kStrikeListFile = "result2.tnk";
+constexpr std::array<const char*, 8> kStateFileNames = {kPlayersFile, kShellFile,     kMessageFile,
+                                                        kMapFile,     kNamesFile,     kDateFile,
+                                                        kResultFile,  kStrikeListFile};
 
 // A save is all or nothing across its files, because a door meets power cuts, kill -9 and full
 // disks at any moment:
@@ -74,7 +83,11 @@ void loadWorld(const std::filesystem::path& dir, GameState& state);
 // there, to be reported when a rule needs the value (storedDay, storedStrikeList).
 void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn);
 
-// The five world files in save order, followed by the turn's three files when a turn is pending.
+// The eight files of the whole game in the state, in save order: the five world files, then the
+// turn's three (date.tnk, result.tnk, result2.tnk).
+constexpr size_t kWorldFileCount = 5;
+std::vector<FileImage> gameImages(const GameState& state);
+// What a visit saves: the five world files, and the turn's three when a turn is pending.
 std::vector<FileImage> saveImages(const GameState& state);
 
 // The stored day of the last daily turn (date.tnk).

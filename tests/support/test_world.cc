@@ -33,14 +33,15 @@ bool TestWorld::runDailyTurnFromFiles() {
 }
 
 void TestWorld::writeStateFiles() {
-  dir.write("players.tnk", encodePlayersFile(state));
-  dir.write("shell.tnk", encodeShellFile(state));
-  dir.write("message.tnk", encodeMessageFile(state));
-  dir.write("map.tnk", encodeMapFile(state));
-  dir.write("names.tnk", encodeNamesFile(state));
-  if (!dir.exists("date.tnk")) dir.write("date.tnk", encodeDateFile(clock.now().dayOfMonth));
-  if (!dir.exists("result.tnk")) dir.write("result.tnk", "");
-  if (!dir.exists("result2.tnk")) dir.write("result2.tnk", std::string(kStrikeListFileSize, '\0'));
+  // The turn's files that a test wrote itself stay; missing ones are those of a game whose
+  // turn already ran today.
+  GameState written = state;
+  written.turn.day = static_cast<int16_t>(clock.now().dayOfMonth);
+  const std::vector<FileImage> images = gameImages(written);
+  for (size_t k = 0; k < images.size(); ++k) {
+    if (k < kWorldFileCount || !dir.exists(images[k].name))
+      dir.write(images[k].name, images[k].bytes);
+  }
 }
 
 }  // namespace krm::test
