@@ -41,8 +41,6 @@ constexpr std::array<std::string_view, 4> kShortMenu = {
 
 constexpr std::string_view kFullKeys = "[A,B,C,D,F,I,L,M,N,O,P,R,S,T,V,Q,X,!,?,\",*] > ";
 constexpr std::string_view kShortKeys = "[D,S,T,P,X,?,Q] > ";
-constexpr std::string_view kFullChoices = "ABCDFILMNOPRSTQVX!?\"*";
-constexpr std::string_view kShortChoices = "DSTPX?Q";
 
 std::string screenPath(const Context& ctx, const char* name) {
   return (ctx.dir / name).string();
@@ -102,75 +100,68 @@ bool showMenu(Visit& visit) {
   return true;
 }
 
+// A command of the menu: its key, what it does (true when the caller chose to leave), and
+// whether it is open before the game has started.
+struct MenuCommand {
+  char key;
+  bool (*run)(Context&);
+  bool beforeStart;
+};
+
+template <void (*command)(Context&)>
+bool runCommand(Context& ctx) {
+  command(ctx);
+  return false;
+}
+
+bool toggleExpertMode(Context& ctx) {
+  ctx.me().expertMode = ctx.me().expertMode == 0 ? 1 : 0;
+  return false;
+}
+
+bool askToQuit(Context& ctx) {
+  setColour(ctx.door, 6);
+  write(ctx.door, "Are you sure? (Y/N) ");
+  return askYesNo(ctx.door);
+}
+
+constexpr std::array<MenuCommand, 21> kMenuCommands = {{
+    {'A', runCommand<alterTurret>, false},
+    {'B', runCommand<launchBaseMissile>, false},
+    {'C', runCommand<changeCourseSpeed>, false},
+    {'D', runCommand<damageControl>, true},
+    {'F', runCommand<fireMainGun>, false},
+    {'I', runCommand<trackingScan>, false},
+    {'L', runCommand<localMap>, false},
+    {'M', runCommand<mineArea>, false},
+    {'N', runCommand<navComputer>, false},
+    {'O', runCommand<launchRisc>, false},
+    {'P', runCommand<playerScan>, true},
+    {'R', runCommand<radarScan>, false},
+    {'S', runCommand<systemsStatusCommand>, true},
+    {'T', runCommand<tankStatus>, true},
+    {'V', runCommand<viewScores>, false},
+    {'Q', askToQuit, true},
+    {'X', toggleExpertMode, true},
+    {'!', runCommand<destructSequence>, false},
+    {'?', runCommand<showInstructions>, true},
+    {'"', runCommand<sendMessage>, false},
+    {'*', runCommand<viewStrikes>, false},
+}};
+
+// The keys that the menu takes, before or after the game has started.
+std::string allowedKeys(bool gameStarted) {
+  std::string keys;
+  for (const MenuCommand& c : kMenuCommands) {
+    if (gameStarted || c.beforeStart) keys += c.key;
+  }
+  return keys;
+}
+
 // Returns true when the caller chose to leave.
 bool dispatch(Context& ctx, char key) {
-  switch (key) {
-    case 'A':
-      alterTurret(ctx);
-      break;
-    case 'B':
-      launchBaseMissile(ctx);
-      break;
-    case 'C':
-      changeCourseSpeed(ctx);
-      break;
-    case 'D':
-      damageControl(ctx);
-      break;
-    case 'F':
-      fireMainGun(ctx);
-      break;
-    case 'I':
-      trackingScan(ctx);
-      break;
-    case 'L':
-      localMap(ctx);
-      break;
-    case 'M':
-      mineArea(ctx);
-      break;
-    case 'N':
-      navComputer(ctx);
-      break;
-    case 'O':
-      launchRisc(ctx);
-      break;
-    case 'P':
-      playerScan(ctx);
-      break;
-    case 'R':
-      radarScan(ctx);
-      break;
-    case 'S':
-      systemsStatusCommand(ctx);
-      break;
-    case 'T':
-      tankStatus(ctx);
-      break;
-    case 'V':
-      viewScores(ctx);
-      break;
-    case '"':
-      sendMessage(ctx);
-      break;
-    case '*':
-      viewStrikes(ctx);
-      break;
-    case '!':
-      destructSequence(ctx);
-      break;
-    case '?':
-      showInstructions(ctx);
-      break;
-    case 'X':
-      ctx.me().expertMode = ctx.me().expertMode == 0 ? 1 : 0;
-      break;
-    case 'Q':
-      setColour(ctx.door, 6);
-      write(ctx.door, "Are you sure? (Y/N) ");
-      return askYesNo(ctx.door);
-    default:
-      break;
+  for (const MenuCommand& c : kMenuCommands) {
+    if (c.key == key) return c.run(ctx);
   }
   return false;
 }
@@ -248,7 +239,7 @@ void commandMenu(Visit& visit) {
       newLine(ctx.door);
     }
     if (!showMenu(visit)) return;
-    char key = readChoice(ctx.door, visit.gameStarted ? kFullChoices : kShortChoices);
+    const char key = readChoice(ctx.door, allowedKeys(visit.gameStarted));
     if (dispatch(ctx, key)) return;
     if (ctx.door.session.sessionOver) return;
   }
