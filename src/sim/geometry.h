@@ -14,7 +14,8 @@ int16_t bearing(uint8_t fromX, uint8_t fromY, uint8_t toX, uint8_t toY);
 // Relative to the current player's heading; -1 for the same cell.
 int16_t relativeBearing(const World& world, uint8_t fromX, uint8_t fromY, uint8_t toX, uint8_t toY);
 
-// A work position: a cell that a move or a shot aims at, in 16 bits, possibly beyond the wall.
+// The work position (newX, newY): a cell that a move or a shot aims at, in 16 bits, possibly
+// beyond the wall.
 struct Cell {
   int16_t x = 0;
   int16_t y = 0;
