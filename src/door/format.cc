@@ -134,7 +134,7 @@ std::string padRight(std::string_view text, int width) {
   return s;
 }
 
-NumberScan scanWholeNumber(std::string_view text) {
+NumberScan scanWholeNumber(std::string_view text, NumberForm form) {
   NumberScan scan;
   size_t i = 0;
   auto fail = [&](size_t at) {
@@ -154,7 +154,7 @@ NumberScan scanWholeNumber(std::string_view text) {
   constexpr long long kCap = kMax32 + 2;
   long long magnitude = 0;
   size_t digits = 0;
-  if (i < text.size() && text[i] == '$') {
+  if (form == NumberForm::kDecimalOrHex && i < text.size() && text[i] == '$') {
     ++i;
     while (i < text.size() && hexValue(text[i]) >= 0) {
       magnitude = std::min(kCap, magnitude * 16 + hexValue(text[i]));
@@ -176,14 +176,14 @@ NumberScan scanWholeNumber(std::string_view text) {
   return scan;
 }
 
-std::optional<long long> parseWholeNumber(std::string_view text) {
-  NumberScan scan = scanWholeNumber(text);
+std::optional<long long> parseWholeNumber(std::string_view text, NumberForm form) {
+  NumberScan scan = scanWholeNumber(text, form);
   if (!scan.ok) return std::nullopt;
   return scan.value;
 }
 
-std::optional<int16_t> parseInt16(std::string_view text) {
-  std::optional<long long> v = parseWholeNumber(text);
+std::optional<int16_t> parseInt16(std::string_view text, NumberForm form) {
+  std::optional<long long> v = parseWholeNumber(text, form);
   if (!v) return std::nullopt;
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned long long>(*v) & 0xFFFF));
 }
