@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "bench/process_runner.h"
 #include "bench/prompt_answers.h"
 #include "door/clock.h"
+#include "door/format.h"
 #include "game/visit.h"
 #include "state/codecs.h"
 #include "state/io_error.h"
@@ -98,6 +100,13 @@ int makeGame(const std::string& dir) {
   return 0;
 }
 
+// A count given on the command line: decimal digits within lowest..highest, else nothing.
+std::optional<int> countArgument(const std::string& text, int lowest, int highest) {
+  const std::optional<long long> n = krm::parseWholeNumber(text, krm::NumberForm::kDecimal);
+  if (!n || *n < lowest || *n > highest) return std::nullopt;
+  return static_cast<int>(*n);
+}
+
 int measure(const std::vector<std::string>& args) {
   std::string game;
   std::string krmPath;
@@ -118,9 +127,13 @@ int measure(const std::vector<std::string>& args) {
     } else if (a == "--empty" && hasValue) {
       emptyPath = args[++i];
     } else if (a == "--runs" && hasValue) {
-      runs = std::max(1, std::atoi(args[++i].c_str()));
+      const std::optional<int> n = countArgument(args[++i], 1, 100000);
+      if (!n) return usage();
+      runs = *n;
     } else if (a == "--warmup" && hasValue) {
-      warmup = std::max(0, std::atoi(args[++i].c_str()));
+      const std::optional<int> n = countArgument(args[++i], 0, 1000);
+      if (!n) return usage();
+      warmup = *n;
     } else if (a == "--turn") {
       turn = true;
     } else {
