@@ -2,10 +2,8 @@
 // names beginning with a dash, blank or multi-line names, numbers too long for any integer.
 // krm-door hands its numbers to a stand-in door that writes down where it ran and with what.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +13,7 @@
 #include "state/game_lock.h"
 #include "state/state_files.h"
 #include "support/game_dir.h"
+#include "support/shell_run.h"
 
 namespace krm {
 namespace {
@@ -24,33 +23,15 @@ using test::GameDir;
 
 const std::string kScripts = std::string(KRM_SOURCE_DIR) + "/scripts/";
 
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using test::shellQuoted;
 
 // Runs the script with the arguments in cwd, with the environment settings put in front.
-Result runScript(const fs::path& cwd, const std::string& environment, const std::string& script,
-                 const std::vector<std::string>& args) {
-  GameDir scratch;
-  std::string command =
-      "cd " + quoted(cwd.string()) + " && env " + environment + " " + quoted(kScripts + script);
-  for (const std::string& a : args) command += " " + quoted(a);
-  command += " </dev/null >" + quoted((scratch / "out").string()) + " 2>" +
-             quoted((scratch / "err").string());
-  const int status = std::system(command.c_str());
-  Result r;
-  if (status != -1 && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  r.out = scratch.read("out");
-  r.err = scratch.read("err");
-  return r;
+test::ShellRun runScript(const fs::path& cwd, const std::string& environment,
+                         const std::string& script, const std::vector<std::string>& args) {
+  std::string command = "cd " + shellQuoted(cwd.string()) + " && env " + environment + " " +
+                        shellQuoted(kScripts + script);
+  for (const std::string& a : args) command += " " + shellQuoted(a);
+  return test::runShell(command);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -69,9 +50,9 @@ class DoorWrapper : public ::testing::Test {
   // What the stand-in door was started with: its directory, then its arguments.
   std::vector<std::string> handedOn(const std::vector<std::string>& args,
                                     const std::string& environment = "") {
-    const Result r =
-        runScript(root.path(), "KRM_BIN=" + quoted((root / "door").string()) + " " + environment,
-                  "krm-door", args);
+    const test::ShellRun r = runScript(
+        root.path(), "KRM_BIN=" + shellQuoted((root / "door").string()) + " " + environment,
+        "krm-door", args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> lines;
     size_t at = 0;
@@ -141,8 +122,9 @@ TEST_F(DoorWrapper, AccountsTooLongForAnyIntegerAreRefused) {
   for (const std::string& account :
        std::vector<std::string>{std::string(19, '9'), std::string(400, '9'), "-5"}) {
     SCOPED_TRACE(account);
-    const Result r = runScript(root.path(), "KRM_BIN=" + quoted((root / "door").string()),
-                               "krm-door", {"game", account, "80", "60", "ansi", "A"});
+    const test::ShellRun r =
+        runScript(root.path(), "KRM_BIN=" + shellQuoted((root / "door").string()), "krm-door",
+                  {"game", account, "80", "60", "ansi", "A"});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("user numbers 1 to 32767"), std::string::npos) << r.out;
   }
@@ -161,7 +143,7 @@ TEST_F(DoorWrapper, TheGameDirectoryIsTheOneNamedWhateverItsName) {
       {"a dash name after --", {"--", "-x"}, "", here + "/-x"},
       {"not looked up in CDPATH",
        {"game"},
-       "CDPATH=" + quoted(here + "/elsewhere"),
+       "CDPATH=" + shellQuoted(here + "/elsewhere"),
        here + "/game"},
       {"an absolute path", {"-m", here + "/elsewhere/game"}, "", here + "/elsewhere/game"},
   };
@@ -179,8 +161,9 @@ TEST_F(DoorWrapper, TheGameDirectoryIsTheOneNamedWhateverItsName) {
 }
 
 TEST_F(DoorWrapper, AnEmptyGameDirectoryIsRefusedWithoutStartingTheDoor) {
-  const Result r = runScript(root.path(), "KRM_BIN=" + quoted((root / "door").string()), "krm-door",
-                             {"", "7", "80", "60", "ansi", "A"});
+  const test::ShellRun r =
+      runScript(root.path(), "KRM_BIN=" + shellQuoted((root / "door").string()), "krm-door",
+                {"", "7", "80", "60", "ansi", "A"});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_EQ(r.out, "") << "the door must not run in whatever directory the BBS is in";
   EXPECT_NE(r.err.find("game directory"), std::string::npos) << r.err;
@@ -191,10 +174,11 @@ TEST_F(DoorWrapper, AnEmptyGameDirectoryIsRefusedWithoutStartingTheDoor) {
 
 class NewGame : public ::testing::Test {
  protected:
-  Result newGame(const std::vector<std::string>& args, const std::string& init = KRM_INIT_BIN) {
+  test::ShellRun newGame(const std::vector<std::string>& args,
+                         const std::string& init = KRM_INIT_BIN) {
     return runScript(
         root.path(),
-        "KRM_SHARE_DIR=" + quoted(test::dataDir().string()) + " KRM_INIT=" + quoted(init),
+        "KRM_SHARE_DIR=" + shellQuoted(test::dataDir().string()) + " KRM_INIT=" + shellQuoted(init),
         "krm-newgame", args);
   }
 
@@ -224,7 +208,7 @@ TEST_F(NewGame, NamesThatLookLikeOptionsOrAreBlankAreRefusedAndLeaveNothing) {
                                             "   ", "\t",        "two\nlines", "tab\there"};
   for (const std::string& name : refused) {
     SCOPED_TRACE("[" + name + "]");
-    const Result r = newGame({name});
+    const test::ShellRun r = newGame({name});
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
     EXPECT_NE(r.err, "");
     EXPECT_EQ(everything(), std::vector<std::string>{});
@@ -234,7 +218,7 @@ TEST_F(NewGame, NamesThatLookLikeOptionsOrAreBlankAreRefusedAndLeaveNothing) {
 TEST_F(NewGame, NamesThatBeginWithADashAreGamesAfterTheDoubleDash) {
   for (const std::string name : {"-", "-old-game", "--x", "- spaced -"}) {
     SCOPED_TRACE(name);
-    const Result r = newGame({"--", name});
+    const test::ShellRun r = newGame({"--", name});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(completeGame(name));
   }
@@ -242,7 +226,7 @@ TEST_F(NewGame, NamesThatBeginWithADashAreGamesAfterTheDoubleDash) {
 
 TEST_F(NewGame, AResetThatFailsLeavesNoHalfMadeGame) {
   // A new directory, with parents that did not exist either.
-  Result r = newGame({"games/deep/first"}, "/bin/false");
+  test::ShellRun r = newGame({"games/deep/first"}, "/bin/false");
   EXPECT_NE(r.exitCode, 0);
   EXPECT_EQ(everything(), std::vector<std::string>{});
 
@@ -273,7 +257,7 @@ TEST_F(NewGame, RefusesWhileAVisitHoldsTheGameEvenWithItsLockFileDeleted) {
   ASSERT_TRUE(visit.has_value());
   fs::remove(root / "busy/krm.lck");
 
-  const Result r = newGame({"busy"});
+  const test::ShellRun r = newGame({"busy"});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.err.find("visit is running"), std::string::npos) << r.err;
   EXPECT_EQ(root.read("busy/players.tnk"), before);
