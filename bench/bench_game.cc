@@ -108,7 +108,7 @@ GameState buildBenchGame(const Settings& settings) {
     throw std::runtime_error("the benchmark settings leave no room for ten bases");
   }
 
-  const int topSpeed = settings[5] > 0 ? settings[5] : 60;
+  const int topSpeed = settings[Setting::topSpeed] > 0 ? settings[Setting::topSpeed] : 60;
   for (int k = 1; k <= kPlayerSlots; ++k) {
     PlayerRecord& p = g.players[k];
     p.accountId = static_cast<int16_t>(kAccountBase + k);

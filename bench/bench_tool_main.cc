@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/io_error.h"
+#include "base/whole_number.h"
 #include "bench/bench_game.h"
 #include "bench/process_runner.h"
 #include "bench/prompt_answers.h"
-#include "door/clock.h"
-#include "door/format.h"
 #include "game/visit.h"
 #include "state/codecs.h"
-#include "state/io_error.h"
 #include "state/random.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "door/buffered_terminal.h"
 #include "door/session.h"
 #include "door/text_display.h"
+#include "game/turn_screen.h"
 #include "game/visit.h"
 #include "reset/reset.h"
 #include "sim/daily_turn.h"
-#include "state/context.h"
 #include "state/random.h"
 #include "state/settings.h"
 #include "state/state_files.h"
@@ -108,7 +108,7 @@ void BM_VisitSameDay(benchmark::State& st) {
 }
 BENCHMARK(BM_VisitSameDay)->Unit(benchmark::kMillisecond);
 
-// The daily turn alone, on the in-memory state (it reads only date.tnk from the directory).
+// The daily turn alone, on the in-memory state, with its progress marks written to the door.
 void BM_DailyTurn(benchmark::State& st) {
   GameFixture fx;
   writeFilesPlain(fx.dir.path(), benchGameFiles(fx.game, kStoredDay));
@@ -123,10 +123,10 @@ void BM_DailyTurn(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
     g = fx.game;
-    Context ctx(door, g, fx.settings, rng, fx.dir.path());
-    ctx.muzzleSpeed = muzzleSpeedFor(fx.settings);
+    g.turn.day = kStoredDay;
+    World world(g, fx.settings, rng, clock);
     st.ResumeTiming();
-    if (!runDailyTurn(ctx)) {
+    if (!runDailyTurn(world, turnProgressOnScreen(door))) {
       st.SkipWithError("the daily turn did not run");
       break;
     }

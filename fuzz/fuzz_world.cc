@@ -179,6 +179,10 @@ void decodeWorld(const WorldImages& w, GameState& state) {
   decodeShellFile(w.shell, state);
   decodePlayersFile(w.players, state);
   decodeMapFile(w.map, state);
+  state.turn = TurnFiles{};
+  state.turn.day = decodeDateFile(w.date);
+  std::copy(w.result2.begin(), w.result2.begin() + kStrikeListFileSize,
+            state.turn.strikeList.begin());
 }
 
 std::string settingsText(const WorldImages& w) {

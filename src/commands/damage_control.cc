@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "commands/systems_status.h"
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -16,26 +17,25 @@ namespace {
 
 // Standing still this close to a standing base, the crew works with the base's workshop.
 constexpr double kBaseWorkshopReach = 6.0;
-constexpr int kBaseRepairSetting = 47;
 constexpr uint8_t kLevelFull = std::numeric_limits<uint8_t>::max();
 
 struct RepairableSystem {
   char key;
   uint8_t PlayerRecord::*level;
-  int maximumSetting;
+  Setting maximumSetting;
 };
 
 // In the order in which an order is checked for raises beyond a system's full level.
 constexpr std::array<RepairableSystem, 9> kSystems{{
-    {'M', &PlayerRecord::sysCannon, 48},
-    {'E', &PlayerRecord::sysEngine, 49},
-    {'R', &PlayerRecord::sysRadar, 50},
-    {'I', &PlayerRecord::sysTracking, 51},
-    {'N', &PlayerRecord::sysNavigation, 52},
-    {'T', &PlayerRecord::sysTurret, 53},
-    {'C', &PlayerRecord::sysDamageControl, 54},
-    {'S', &PlayerRecord::sysRisc, 55},
-    {'D', &PlayerRecord::sysMineDropper, 56},
+    {'M', &PlayerRecord::sysCannon, Setting::maxCannon},
+    {'E', &PlayerRecord::sysEngine, Setting::maxEngine},
+    {'R', &PlayerRecord::sysRadar, Setting::maxRadar},
+    {'I', &PlayerRecord::sysTracking, Setting::maxTracking},
+    {'N', &PlayerRecord::sysNavigation, Setting::maxNavigation},
+    {'T', &PlayerRecord::sysTurret, Setting::maxTurret},
+    {'C', &PlayerRecord::sysDamageControl, Setting::maxDamageControl},
+    {'S', &PlayerRecord::sysRisc, Setting::maxRisc},
+    {'D', &PlayerRecord::sysMineDropper, Setting::maxMineDropper},
 }};
 
 int16_t clampToInt16(long long v) {
@@ -49,7 +49,8 @@ int16_t orderCapacity(const Context& ctx, const PlayerRecord& me) {
                       me.speed == 0 && me.baseX > 0;
   if (!atBase) return me.sysDamageControl;
   // An odd factor in the settings must not wrap the capacity round.
-  return clampToInt16(roundHalfAway(ctx.settings[kBaseRepairSetting] / 10.0 * me.sysDamageControl));
+  return clampToInt16(
+      roundHalfAway(ctx.settings[Setting::baseRepairTenths] / 10.0 * me.sysDamageControl));
 }
 
 void needsNoRepair(Door& door) {

@@ -7,7 +7,6 @@
 #include "door/format.h"
 #include "door/output.h"
 #include "sim/geometry.h"
-#include "state/state_files.h"
 
 namespace krm {
 
@@ -80,7 +79,7 @@ void viewStrikes(Context& ctx) {
   Door& door = ctx.door;
   const PlayerRecord& me = ctx.me();
   newLine(door);
-  const std::array<uint8_t, 2 * kStrikeSlots> list = readStrikeList(ctx.dir);
+  const StrikeList& list = storedStrikeList(ctx.state.turn);
 
   auto roundedDistance = [&](uint8_t x, uint8_t y) {
     return roundHalfAway(distance(me.tankX, me.tankY, x, y));

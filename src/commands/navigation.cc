@@ -109,13 +109,13 @@ void changeCourseSpeed(Context& ctx) {
     newLine(door);
 
     // Limits in plain int: the sum of a byte and a setting cannot overflow there.
-    int hi = p.speed + ctx.settings[6];
-    int lo = p.speed - ctx.settings[7];
+    int hi = p.speed + ctx.settings[Setting::speedIncreaseMax];
+    int lo = p.speed - ctx.settings[Setting::speedDecreaseMax];
     if (!engineWorks) {
       hi = p.sysEngine == 1 ? 2 : 1;
       lo = 0;
     }
-    if (hi > ctx.settings[5]) hi = ctx.settings[5];
+    if (hi > ctx.settings[Setting::topSpeed]) hi = ctx.settings[Setting::topSpeed];
     if (lo < 0) lo = 0;
 
     write(door, "Enter new speed (" + formatNumber(lo) + " - " + formatNumber(hi) +

@@ -9,7 +9,7 @@
 #include "door/fd_terminal.h"
 #include "door/standard_streams.h"
 #include "game/visit.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 
 int main(int argc, char** argv) {
   // A BBS may start the door with a descriptor missing; the self-pipe of the hang-up handling

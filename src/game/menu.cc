@@ -10,12 +10,13 @@
 #include "commands/navigation.h"
 #include "commands/ordnance.h"
 #include "commands/sensors.h"
+#include "commands/systems_status.h"
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/text_display.h"
+#include "game/visit_state.h"
 #include "sim/damage.h"
-#include "state/seating.h"
 
 namespace krm {
 
@@ -49,7 +50,8 @@ std::string screenPath(const Context& ctx, const char* name) {
 
 // One message per cycle, and only when the draw allows it, so that messages trickle in
 // during a visit rather than all arriving at the menu's first showing.
-void deliverMessage(Context& ctx) {
+void deliverMessage(Visit& visit) {
+  Context& ctx = visit.ctx;
   int a = ctx.rng.random(10);
   int b = ctx.rng.random(20);
   if (b <= a) return;
@@ -67,21 +69,22 @@ void deliverMessage(Context& ctx) {
     m = MessageRecord{};
     pausePrompt(ctx.door);
     newLine(ctx.door);
-    --ctx.pendingMessages;
+    --visit.pendingMessages;
     break;
   }
 }
 
 // Returns false when the loop must end before a key is read (the caller's time ran out).
-bool showMenu(Context& ctx) {
+bool showMenu(Visit& visit) {
+  Context& ctx = visit.ctx;
   if (ctx.me().expertMode != 0) {
     setColour(ctx.door, 2);
     showTimeLeft(ctx.door);
     if (ctx.door.session.sessionOver) return false;
-    write(ctx.door, ctx.gameStarted ? kFullKeys : kShortKeys);
+    write(ctx.door, visit.gameStarted ? kFullKeys : kShortKeys);
     return true;
   }
-  if (ctx.gameStarted) {
+  if (visit.gameStarted) {
     for (std::string_view line : kFullMenu) {
       setColour(ctx.door, 6);
       writeLine(ctx.door, line);
@@ -182,16 +185,17 @@ void showOpeningScreens(Context& ctx) {
   showTextFile(ctx.door, screenPath(ctx, "opening.tnk"));
 }
 
-bool entryStatus(Context& ctx) {
-  ctx.pendingMessages = 0;
+bool entryStatus(Visit& visit) {
+  Context& ctx = visit.ctx;
+  visit.pendingMessages = 0;
   for (int k = 1; k <= kMessageSlots; ++k) {
-    if (ctx.state.messages[k].recipient == ctx.state.currentPlayer) ++ctx.pendingMessages;
+    if (ctx.state.messages[k].recipient == ctx.state.currentPlayer) ++visit.pendingMessages;
   }
   int occupied = 0;
   for (int i = 1; i <= kPlayerSlots; ++i) {
     if (ctx.state.players[i].accountId > 0) ++occupied;
   }
-  ctx.gameStarted = occupied >= ctx.settings[2];
+  visit.gameStarted = occupied >= ctx.settings[Setting::minPlayers];
 
   PlayerRecord& me = ctx.me();
   if (me.baseX == 0) {
@@ -215,7 +219,15 @@ void showDailyResults(Context& ctx) {
   showTextFile(ctx.door, screenPath(ctx, "result.tnk"));
   me.resultsSeen = 1;
   pausePrompt(ctx.door);
-  dailySystemChecks(ctx);
+  reportDailySystemChecks(ctx);
+}
+
+void reportDailySystemChecks(Context& ctx) {
+  for (const char* report : dailySystemChecks(ctx)) {
+    writeLine(ctx.door,
+              colourCode(ctx.door, 2) + "Fizzzzzle!  " + colourCode(ctx.door, 6) + "POP!");
+    writeLine(ctx.door, report);
+  }
 }
 
 void showInstructions(Context& ctx) {
@@ -224,19 +236,20 @@ void showInstructions(Context& ctx) {
   if (ctx.me().expertMode == 0) pausePrompt(ctx.door);
 }
 
-void commandMenu(Context& ctx) {
+void commandMenu(Visit& visit) {
+  Context& ctx = visit.ctx;
   for (;;) {
     newLine(ctx.door);
     newLine(ctx.door);
-    if (ctx.pendingMessages > 0) deliverMessage(ctx);
-    if (!ctx.gameStarted) {
+    if (visit.pendingMessages > 0) deliverMessage(visit);
+    if (!visit.gameStarted) {
       setColour(ctx.door, 6);
-      writeLine(ctx.door,
-                "A minimum of " + formatNumber(ctx.settings[2]) + " players are needed to start!");
+      writeLine(ctx.door, "A minimum of " + formatNumber(ctx.settings[Setting::minPlayers]) +
+                              " players are needed to start!");
       newLine(ctx.door);
     }
-    if (!showMenu(ctx)) return;
-    char key = readChoice(ctx.door, ctx.gameStarted ? kFullChoices : kShortChoices);
+    if (!showMenu(visit)) return;
+    char key = readChoice(ctx.door, visit.gameStarted ? kFullChoices : kShortChoices);
     if (dispatch(ctx, key)) return;
     if (ctx.door.session.sessionOver) return;
   }

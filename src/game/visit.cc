@@ -1,11 +1,12 @@
 #include "game/visit.h"
 
+#include "commands/context.h"
 #include "door/output.h"
 #include "game/menu.h"
+#include "game/turn_screen.h"
+#include "game/visit_state.h"
 #include "sim/daily_turn.h"
-#include "state/context.h"
 #include "state/game_lock.h"
-#include "state/seating.h"
 #include "state/settings.h"
 #include "state/state_files.h"
 
@@ -36,7 +37,6 @@ int runVisit(Door& door, Random& rng, const std::filesystem::path& dir,
 
   GameState state;
   Context ctx(door, state, settings, rng, dir);
-  ctx.muzzleSpeed = muzzleSpeedFor(settings);
 
   showOpeningScreens(ctx);
   loadState(ctx);
@@ -44,10 +44,11 @@ int runVisit(Door& door, Random& rng, const std::filesystem::path& dir,
     saveState(ctx);
     return 0;
   }
-  if (runDailyTurn(ctx)) saveState(ctx);
-  if (!entryStatus(ctx)) return 0;
+  if (runDailyTurn(ctx, turnProgressOnScreen(door))) saveState(ctx);
+  Visit visit(ctx);
+  if (!entryStatus(visit)) return 0;
   showDailyResults(ctx);
-  commandMenu(ctx);
+  commandMenu(visit);
   saveState(ctx);
   return 0;
 }

@@ -7,7 +7,7 @@
 #include "door/standard_streams.h"
 #include "reset/console_terminal.h"
 #include "reset/reset.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 
 int main() {
   // Without its input the question would wait for ever on the hang-up self-pipe.

@@ -64,17 +64,17 @@ void equipSlot(GameState& g, int slot, const Settings& s) {
   p.heading = 0;
   p.turretRotation = 0;
   p.turretElevation = 0;
-  p.shells = static_cast<uint8_t>(s[8]);
-  p.mines = static_cast<uint8_t>(s[9]);
-  p.sysCannon = static_cast<uint8_t>(s[38]);
-  p.sysEngine = static_cast<uint8_t>(s[39]);
-  p.sysRadar = static_cast<uint8_t>(s[40]);
-  p.sysTracking = static_cast<uint8_t>(s[41]);
-  p.sysNavigation = static_cast<uint8_t>(s[42]);
-  p.sysTurret = static_cast<uint8_t>(s[43]);
-  p.sysDamageControl = static_cast<uint8_t>(s[44]);
-  p.sysRisc = static_cast<uint8_t>(s[45]);
-  p.sysMineDropper = static_cast<uint8_t>(s[46]);
+  p.shells = static_cast<uint8_t>(s[Setting::shellsMax]);
+  p.mines = static_cast<uint8_t>(s[Setting::minesMax]);
+  p.sysCannon = static_cast<uint8_t>(s[Setting::initCannon]);
+  p.sysEngine = static_cast<uint8_t>(s[Setting::initEngine]);
+  p.sysRadar = static_cast<uint8_t>(s[Setting::initRadar]);
+  p.sysTracking = static_cast<uint8_t>(s[Setting::initTracking]);
+  p.sysNavigation = static_cast<uint8_t>(s[Setting::initNavigation]);
+  p.sysTurret = static_cast<uint8_t>(s[Setting::initTurret]);
+  p.sysDamageControl = static_cast<uint8_t>(s[Setting::initDamageControl]);
+  p.sysRisc = static_cast<uint8_t>(s[Setting::initRisc]);
+  p.sysMineDropper = static_cast<uint8_t>(s[Setting::initMineDropper]);
   p.abmLaunchedToday = 0;
   p.shotsToday = 0;
   p.repairsToday = 0;
@@ -82,7 +82,7 @@ void equipSlot(GameState& g, int slot, const Settings& s) {
   p.speed = 0;
   p.resultsSeen = 0;
   p.abmsLeft = 9;
-  p.riscsLeft = s[10];
+  p.riscsLeft = s[Setting::riscsMax];
 }
 
 // The eight files of a new game, in the order the reset writes them.
@@ -120,7 +120,7 @@ bool buildNewGame(const Settings& settings, Random& rng, GameState& out, Door& c
   for (int slot = 1; slot <= kPlayerSlots; ++slot) {
     if (slot % 2 == 0) write(console, ".");
     out.players[slot] = PlayerRecord{};
-    if (!placeSlot(out, slot, settings[3], rng, console)) {
+    if (!placeSlot(out, slot, settings[Setting::baseSpacing], rng, console)) {
       newLine(console);
       return false;
     }
@@ -153,7 +153,8 @@ int runReset(Door& console, Random& rng, const std::filesystem::path& dir, Scree
 
   GameState game;
   if (!buildNewGame(settings, rng, game, console)) {
-    writeLine(console, "Base spacing (line 3 of tankcfg.cfg) of " + intText(settings[3]) +
+    writeLine(console, "Base spacing (line 3 of tankcfg.cfg) of " +
+                           intText(settings[Setting::baseSpacing]) +
                            " km is too large for ten bases.");
     return kResetRefused;
   }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "door/format.h"
-#include "door/output.h"
 #include "sim/geometry.h"
 
 namespace krm {
@@ -49,10 +47,6 @@ constexpr std::array<uint8_t PlayerRecord::*, 9> kDrawOrder = {
     &PlayerRecord::sysNavigation,  &PlayerRecord::sysTracking, &PlayerRecord::sysTurret,
     &PlayerRecord::sysRadar,       &PlayerRecord::sysCannon,   &PlayerRecord::sysDamageControl};
 
-bool validPlayer(int player) {
-  return player >= 1 && player <= kPlayerSlots;
-}
-
 bool allZero(const std::array<int, 10>& levels, int upTo) {
   for (int j = 1; j <= upTo; ++j) {
     if (levels[j] != 0) return false;
@@ -60,7 +54,7 @@ bool allZero(const std::array<int, 10>& levels, int upTo) {
   return true;
 }
 
-void placeHits(Context& ctx, std::array<int, 10>& levels, int hitCount, int targetSystems) {
+void placeHits(World& ctx, std::array<int, 10>& levels, int hitCount, int targetSystems) {
   int placed = 0;
   while (placed < hitCount) {
     const int j = ctx.rng.random(targetSystems) + 1;
@@ -95,24 +89,6 @@ constexpr std::array<FailureCheck, 9> kFailureChecks = {{
     {&PlayerRecord::sysCannon, "Cannon control systems have failed, sir!"},
 }};
 
-struct StatusLine {
-  const char* label;
-  uint8_t PlayerRecord::*field;
-  int maximumSetting;
-};
-
-constexpr std::array<StatusLine, 9> kStatusLines = {{
-    {"[M]ain Cannon            :  ", &PlayerRecord::sysCannon, 48},
-    {"Mine [D]ropper           :  ", &PlayerRecord::sysMineDropper, 56},
-    {"[E]ngine and Drivetrain  :  ", &PlayerRecord::sysEngine, 49},
-    {"[R]adar Systems          :  ", &PlayerRecord::sysRadar, 50},
-    {"[I]ntellegent Tracking   :  ", &PlayerRecord::sysTracking, 51},
-    {"[N]avagation Computer    :  ", &PlayerRecord::sysNavigation, 52},
-    {"[T]urret Drives          :  ", &PlayerRecord::sysTurret, 53},
-    {"Rocket-boosted Ir [S]can :  ", &PlayerRecord::sysRisc, 55},
-    {"Damage [C]ontrol/Repairs :  ", &PlayerRecord::sysDamageControl, 54},
-}};
-
 }  // namespace
 
 TankCodeSpots spotsAtTanks(const GameState& state) {
@@ -123,15 +99,15 @@ TankCodeSpots spotsAtTanks(const GameState& state) {
   return spots;
 }
 
-void applyDamage(Context& ctx, int player, uint8_t kind) {
-  if (!validPlayer(player)) return;
+bool applyDamage(World& ctx, int player, uint8_t kind) {
+  if (!isPlayerSlot(player)) return false;
   const PlayerRecord& p = ctx.state.players[player];
-  applyDamage(ctx, player, kind, TankCodeSpot{true, p.tankX, p.tankY});
+  return applyDamage(ctx, player, kind, TankCodeSpot{true, p.tankX, p.tankY});
 }
 
-void applyDamage(Context& ctx, int player, uint8_t kind, const TankCodeSpot& spot) {
-  if (kind == kDamageNone || !validPlayer(player)) return;
-  reseedFromClock(ctx.rng, ctx.door.clock);
+bool applyDamage(World& ctx, int player, uint8_t kind, const TankCodeSpot& spot) {
+  if (kind == kDamageNone || !isPlayerSlot(player)) return false;
+  reseedFromClock(ctx.rng, ctx.clock);
 
   PlayerRecord& p = ctx.state.players[player];
   const std::string& name = ctx.state.names[player];
@@ -141,7 +117,7 @@ void applyDamage(Context& ctx, int player, uint8_t kind, const TankCodeSpot& spo
     appendResult(ctx, name + "'s base was DESTROYED!");
     ctx.state.map.set(p.baseX, p.baseY, p.groundUnderTank);
     p.baseX = 0;
-    return;
+    return false;
   }
 
   appendResult(ctx, name + "'s tank suffered" + effect.text);
@@ -151,66 +127,41 @@ void applyDamage(Context& ctx, int player, uint8_t kind, const TankCodeSpot& spo
   placeHits(ctx, levels, effect.hitCount, effect.targetSystems);
   for (int j = 1; j <= 9; ++j) p.*kDrawOrder[j - 1] = static_cast<uint8_t>(levels[j]);
 
-  if (!allZero(levels, 9)) return;
+  if (!allZero(levels, 9)) return false;
   if (p.tankX > 0 && spot.onMap) ctx.state.map.set(spot.x, spot.y, p.groundUnderTank);
   p.tankX = 0;
-  ctx.newX = 0;
   p.targetSpeed = 0;
   p.speed = 0;
   appendResult(ctx, name + "'s tank is destroyed!");
+  return true;
 }
 
-void appendResult(Context& ctx, std::string_view line) {
+void appendResult(World& ctx, std::string_view line) {
   ctx.state.turn.resultLog.append(line.substr(0, kLogLineMax));
   ctx.state.turn.resultLog.append("\r\n");
 }
 
-bool systemFails(Context& ctx, uint8_t level) {
+bool systemFails(World& ctx, uint8_t level) {
   if (level < 2) return false;
   const long long k = roundHalfAway(level * 18.6);
   const int r = ctx.rng.random(101);
-  if (k >= r) return false;
-  writeLine(ctx.door, colourCode(ctx.door, 2) + "Fizzzzzle!  " + colourCode(ctx.door, 6) + "POP!");
-  return true;
+  return k < r;
 }
 
-void dailySystemChecks(Context& ctx) {
-  if (!validPlayer(ctx.state.currentPlayer)) return;
+std::vector<const char*> dailySystemChecks(World& ctx) {
+  std::vector<const char*> reports;
+  if (!isPlayerSlot(ctx.state.currentPlayer)) return reports;
   PlayerRecord& p = ctx.me();
   for (const FailureCheck& check : kFailureChecks) {
     if (!systemFails(ctx, p.*check.field)) continue;
-    writeLine(ctx.door, check.message);
+    reports.push_back(check.message);
     p.*check.field = 1;
     if (check.field == &PlayerRecord::sysEngine) {
       p.speed = std::min<uint8_t>(p.speed, 2);
       p.targetSpeed = std::min<uint8_t>(p.targetSpeed, 2);
     }
   }
-}
-
-std::string systemStatusText(const Context& ctx, int16_t level, int16_t maximum) {
-  if (level <= 0) return colourCode(ctx.door, 6) + "DESTROYED!";
-  if (level == 1) return colourCode(ctx.door, 2) + "Damaged!";
-  const int divisor = std::max<int>(maximum, 1);
-  const double percent = static_cast<double>(roundHalfAway(level * 100.0 / divisor));
-  return colourCode(ctx.door, 1) + formatNumber(percent) + "% Operational";
-}
-
-void showSystemsStatus(Context& ctx) {
-  if (!validPlayer(ctx.state.currentPlayer)) return;
-  const PlayerRecord& p = ctx.me();
-  for (const StatusLine& line : kStatusLines) {
-    writeLine(ctx.door,
-              std::string(line.label) +
-                  systemStatusText(ctx, p.*line.field, ctx.settings[line.maximumSetting]));
-  }
-  newLine(ctx.door);
-}
-
-void systemsStatusCommand(Context& ctx) {
-  newLine(ctx.door);
-  showSystemsStatus(ctx);
-  newLine(ctx.door);
+  return reports;
 }
 
 }  // namespace krm

@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "state/io_error.h"
+#include "base/io_error.h"
 
 namespace krm {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/io_error.h"
 #include "state/codecs.h"
-#include "state/io_error.h"
 
 namespace krm {
 
@@ -304,6 +304,21 @@ void loadWorld(const std::filesystem::path& dir, GameState& state) {
   decodeShellFile(readFixed(dir, "shell.tnk", kShellFileSize), state);
   decodePlayersFile(readFixed(dir, "players.tnk", kPlayersFileSize), state);
   decodeMapFile(readFixed(dir, "map.tnk", kMapFileSize), state);
+  loadTurnFiles(dir, state.turn);
+}
+
+void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn) {
+  turn = TurnFiles{};
+  try {
+    turn.day = readStoredDay(dir);
+  } catch (const IoError& e) {
+    turn.dayError = e;
+  }
+  try {
+    turn.strikeList = readStrikeList(dir);
+  } catch (const IoError& e) {
+    turn.strikeListError = e;
+  }
 }
 
 std::vector<FileImage> saveImages(const GameState& state) {
@@ -325,9 +340,9 @@ int16_t readStoredDay(const std::filesystem::path& dir) {
   return decodeDateFile(readFixed(dir, "date.tnk", kDateFileSize));
 }
 
-std::array<uint8_t, 2 * kStrikeSlots> readStrikeList(const std::filesystem::path& dir) {
+StrikeList readStrikeList(const std::filesystem::path& dir) {
   const std::string bytes = readFixed(dir, "result2.tnk", kStrikeListFileSize);
-  std::array<uint8_t, 2 * kStrikeSlots> list{};
+  StrikeList list{};
   std::copy(bytes.begin(), bytes.begin() + kStrikeListFileSize, list.begin());
   return list;
 }

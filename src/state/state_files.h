@@ -67,9 +67,13 @@ std::string readWholeFile(const std::filesystem::path& dir, const std::string& n
 std::string readTextHead(const std::filesystem::path& dir, const std::string& name, size_t maxLines,
                          size_t maxLength);
 
-// Reads message.tnk, names.tnk, shell.tnk, players.tnk and map.tnk, in this order.
-// A fixed-record file shorter than its records gives IoError 100.
+// Reads message.tnk, names.tnk, shell.tnk, players.tnk and map.tnk, in this order, then the
+// turn's date.tnk and result2.tnk (loadTurnFiles). A fixed-record file shorter than its records
+// gives IoError 100.
 void loadWorld(const std::filesystem::path& dir, GameState& state);
+// Reads the stored day and the strike list into turn; the IoError of a damaged one is kept
+// there, to be reported when a rule needs the value (storedDay, storedStrikeList).
+void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn);
 
 // The five world files in save order, followed by the turn's three files when a turn is pending.
 std::vector<FileImage> saveImages(const GameState& state);
@@ -78,6 +82,6 @@ std::vector<FileImage> saveImages(const GameState& state);
 int16_t readStoredDay(const std::filesystem::path& dir);
 
 // The strike list of the last daily turn (result2.tnk), 40 (x, y) pairs.
-std::array<uint8_t, 2 * kStrikeSlots> readStrikeList(const std::filesystem::path& dir);
+StrikeList readStrikeList(const std::filesystem::path& dir);
 
 }  // namespace krm

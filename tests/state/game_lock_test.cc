@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "support/game_dir.h"
 
 namespace krm {

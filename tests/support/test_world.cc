@@ -1,5 +1,7 @@
 #include "support/test_world.h"
 
+#include "game/turn_screen.h"
+#include "sim/daily_turn.h"
 #include "state/codecs.h"
 #include "state/state_files.h"
 #include "support/world_builder.h"
@@ -9,7 +11,6 @@ namespace krm::test {
 TestWorld::TestWorld() {
   dir.copyDefault("tankcfg.cfg");
   settings = parseSettings(dir.read("tankcfg.cfg"));
-  ctx.muzzleSpeed = muzzleSpeedFor(settings);
   state.map.cells.fill(kGroundLight);
   door.session.screenWidth = 80;
   door.session.secondsAllowed = 3600;
@@ -24,6 +25,11 @@ PlayerRecord& TestWorld::seat(int slot, int account, const std::string& name, in
   PlayerRecord& p = seatCommander(state, settings, slot, account, name, tankX, tankY);
   if (state.currentPlayer == 0) state.currentPlayer = static_cast<int16_t>(slot);
   return p;
+}
+
+bool TestWorld::runDailyTurnFromFiles() {
+  loadTurnFiles(dir.path(), state.turn);
+  return runDailyTurn(ctx, turnProgressOnScreen(door));
 }
 
 void TestWorld::writeStateFiles() {
