@@ -8,14 +8,11 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "sim/geometry.h"
+#include "sim/systems.h"
 
 namespace krm {
 
 namespace {
-
-bool working(uint8_t level) {
-  return level >= 2;
-}
 
 // Any offset of this size leaves the arena from every cell, so capping the offsets here keeps
 // the work position in 16 bits without turning a wall hit into a hit inside the arena.

@@ -7,6 +7,7 @@
 #include "door/format.h"
 #include "door/output.h"
 #include "sim/geometry.h"
+#include "sim/systems.h"
 
 namespace krm {
 
@@ -21,7 +22,7 @@ constexpr long long kRadiationRange = 11;
 constexpr long long kSightRange = 150;
 
 bool navigationWorks(const PlayerRecord& me) {
-  return me.sysNavigation > 1;
+  return working(me.sysNavigation);
 }
 
 bool slotFree(const Context& ctx, int slot) {

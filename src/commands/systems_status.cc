@@ -6,30 +6,9 @@
 #include "door/format.h"
 #include "door/output.h"
 #include "sim/geometry.h"
+#include "sim/systems.h"
 
 namespace krm {
-
-namespace {
-
-struct StatusLine {
-  const char* label;
-  uint8_t PlayerRecord::*field;
-  Setting maximumSetting;
-};
-
-constexpr std::array<StatusLine, 9> kStatusLines = {{
-    {"[M]ain Cannon            :  ", &PlayerRecord::sysCannon, Setting::maxCannon},
-    {"Mine [D]ropper           :  ", &PlayerRecord::sysMineDropper, Setting::maxMineDropper},
-    {"[E]ngine and Drivetrain  :  ", &PlayerRecord::sysEngine, Setting::maxEngine},
-    {"[R]adar Systems          :  ", &PlayerRecord::sysRadar, Setting::maxRadar},
-    {"[I]ntellegent Tracking   :  ", &PlayerRecord::sysTracking, Setting::maxTracking},
-    {"[N]avagation Computer    :  ", &PlayerRecord::sysNavigation, Setting::maxNavigation},
-    {"[T]urret Drives          :  ", &PlayerRecord::sysTurret, Setting::maxTurret},
-    {"Rocket-boosted Ir [S]can :  ", &PlayerRecord::sysRisc, Setting::maxRisc},
-    {"Damage [C]ontrol/Repairs :  ", &PlayerRecord::sysDamageControl, Setting::maxDamageControl},
-}};
-
-}  // namespace
 
 std::string systemStatusText(const Context& ctx, int16_t level, int16_t maximum) {
   if (level <= 0) return colourCode(ctx.door, 6) + "DESTROYED!";
@@ -42,10 +21,10 @@ std::string systemStatusText(const Context& ctx, int16_t level, int16_t maximum)
 void showSystemsStatus(Context& ctx) {
   if (!isPlayerSlot(ctx.state.currentPlayer)) return;
   const PlayerRecord& p = ctx.me();
-  for (const StatusLine& line : kStatusLines) {
-    writeLine(ctx.door,
-              std::string(line.label) +
-                  systemStatusText(ctx, p.*line.field, ctx.settings[line.maximumSetting]));
+  for (SystemId id : kStatusOrder) {
+    const TankSystem& s = tankSystem(id);
+    writeLine(ctx.door, std::string(s.statusLabel) +
+                            systemStatusText(ctx, p.*s.level, ctx.settings[s.fullLevel]));
   }
   newLine(ctx.door);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/geometry.h"
+#include "sim/systems.h"
 
 namespace krm {
 
@@ -41,12 +42,6 @@ DamageEffect effectOf(uint8_t kind) {
   return {" MASSIVE DAMAGE!", kind, 9};
 }
 
-// The nine systems in the order in which hits are drawn; a mine reaches the first five.
-constexpr std::array<uint8_t PlayerRecord::*, 9> kDrawOrder = {
-    &PlayerRecord::sysMineDropper, &PlayerRecord::sysEngine,   &PlayerRecord::sysRisc,
-    &PlayerRecord::sysNavigation,  &PlayerRecord::sysTracking, &PlayerRecord::sysTurret,
-    &PlayerRecord::sysRadar,       &PlayerRecord::sysCannon,   &PlayerRecord::sysDamageControl};
-
 bool allZero(const std::array<int, 10>& levels, int upTo) {
   for (int j = 1; j <= upTo; ++j) {
     if (levels[j] != 0) return false;
@@ -71,23 +66,6 @@ void placeHits(World& ctx, std::array<int, 10>& levels, int hitCount, int target
     if (hit) ++placed;
   }
 }
-
-struct FailureCheck {
-  uint8_t PlayerRecord::*field;
-  const char* message;
-};
-
-constexpr std::array<FailureCheck, 9> kFailureChecks = {{
-    {&PlayerRecord::sysRadar, "Radar systems have failed, sir!"},
-    {&PlayerRecord::sysDamageControl, "Damage control overloading, sir!"},
-    {&PlayerRecord::sysNavigation, "Navagation computer is down, sir!"},
-    {&PlayerRecord::sysEngine, "Drive systems have failed, sir!"},
-    {&PlayerRecord::sysRisc, "RISC systems have shorted, sir!"},
-    {&PlayerRecord::sysMineDropper, "Mine-dropper failure, sir!"},
-    {&PlayerRecord::sysTracking, "ITS has shut down, sir!"},
-    {&PlayerRecord::sysTurret, "Turret motors are jammed, sir!"},
-    {&PlayerRecord::sysCannon, "Cannon control systems have failed, sir!"},
-}};
 
 }  // namespace
 
@@ -123,9 +101,11 @@ bool applyDamage(World& ctx, int player, uint8_t kind, const TankCodeSpot& spot)
   appendResult(ctx, name + "'s tank suffered" + effect.text);
 
   std::array<int, 10> levels{};
-  for (int j = 1; j <= 9; ++j) levels[j] = p.*kDrawOrder[j - 1];
+  for (int j = 1; j <= 9; ++j) levels[j] = p.*tankSystem(kHitDrawOrder[j - 1]).level;
   placeHits(ctx, levels, effect.hitCount, effect.targetSystems);
-  for (int j = 1; j <= 9; ++j) p.*kDrawOrder[j - 1] = static_cast<uint8_t>(levels[j]);
+  for (int j = 1; j <= 9; ++j) {
+    p.*tankSystem(kHitDrawOrder[j - 1]).level = static_cast<uint8_t>(levels[j]);
+  }
 
   if (!allZero(levels, 9)) return false;
   if (p.tankX > 0 && spot.onMap) ctx.state.map.set(spot.x, spot.y, p.groundUnderTank);
@@ -142,7 +122,7 @@ void appendResult(World& ctx, std::string_view line) {
 }
 
 bool systemFails(World& ctx, uint8_t level) {
-  if (level < 2) return false;
+  if (!working(level)) return false;
   const long long k = roundHalfAway(level * 18.6);
   const int r = ctx.rng.random(101);
   return k < r;
@@ -152,11 +132,12 @@ std::vector<const char*> dailySystemChecks(World& ctx) {
   std::vector<const char*> reports;
   if (!isPlayerSlot(ctx.state.currentPlayer)) return reports;
   PlayerRecord& p = ctx.me();
-  for (const FailureCheck& check : kFailureChecks) {
-    if (!systemFails(ctx, p.*check.field)) continue;
-    reports.push_back(check.message);
-    p.*check.field = 1;
-    if (check.field == &PlayerRecord::sysEngine) {
+  for (SystemId id : kFailureTestOrder) {
+    const TankSystem& system = tankSystem(id);
+    if (!systemFails(ctx, p.*system.level)) continue;
+    reports.push_back(system.failureReport);
+    p.*system.level = 1;
+    if (id == SystemId::engine) {
       p.speed = std::min<uint8_t>(p.speed, 2);
       p.targetSpeed = std::min<uint8_t>(p.targetSpeed, 2);
     }

@@ -11,6 +11,7 @@
 #include "game/visit_state.h"
 #include "sim/damage.h"
 #include "sim/movement.h"
+#include "sim/systems.h"
 #include "state/codecs.h"
 #include "state/state_files.h"
 #include "support/test_world.h"
@@ -19,7 +20,6 @@
 namespace krm {
 namespace {
 
-using test::levelSum;
 using test::setAllLevels;
 using test::TestWorld;
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "game/turn_screen.h"
+#include "sim/systems.h"
 #include "support/test_world.h"
 #include "support/world_builder.h"
 
 namespace krm {
 namespace {
 
-using test::levelSum;
 using test::setAllLevels;
 using test::TestWorld;
 
