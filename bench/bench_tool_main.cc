@@ -16,16 +16,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/io_error.h"
+#include "base/whole_number.h"
 #include "bench/bench_game.h"
 #include "bench/process_runner.h"
 #include "bench/prompt_answers.h"
-#include "base/clock.h"
 #include "game/visit.h"
 #include "state/codecs.h"
-#include "base/io_error.h"
 #include "state/random.h"
 
 namespace {
@@ -98,6 +100,13 @@ int makeGame(const std::string& dir) {
   return 0;
 }
 
+// A count given on the command line: decimal digits within lowest..highest, else nothing.
+std::optional<int> countArgument(const std::string& text, int lowest, int highest) {
+  const std::optional<long long> n = krm::parseWholeNumber(text, krm::NumberForm::kDecimal);
+  if (!n || *n < lowest || *n > highest) return std::nullopt;
+  return static_cast<int>(*n);
+}
+
 int measure(const std::vector<std::string>& args) {
   std::string game;
   std::string krmPath;
@@ -118,9 +127,13 @@ int measure(const std::vector<std::string>& args) {
     } else if (a == "--empty" && hasValue) {
       emptyPath = args[++i];
     } else if (a == "--runs" && hasValue) {
-      runs = std::max(1, std::atoi(args[++i].c_str()));
+      const std::optional<int> n = countArgument(args[++i], 1, 100000);
+      if (!n) return usage();
+      runs = *n;
     } else if (a == "--warmup" && hasValue) {
-      warmup = std::max(0, std::atoi(args[++i].c_str()));
+      const std::optional<int> n = countArgument(args[++i], 0, 1000);
+      if (!n) return usage();
+      warmup = *n;
     } else if (a == "--turn") {
       turn = true;
     } else {

@@ -27,6 +27,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KRM_BENCH_BUILD_DIR:-$root/build-bench}
 runs=${KRM_BENCH_RUNS:-60}
+# Checked by its digits before any arithmetic, which wraps round beyond 64 bits.
+if [[ ! $runs =~ ^0*([1-9][0-9]{0,4})$ ]]; then
+  echo "bench.sh: KRM_BENCH_RUNS must be a whole number from 1 to 99999, not '$runs'" >&2
+  exit 2
+fi
+runs=$((10#${BASH_REMATCH[1]}))
 profile=0
 [ "${1:-}" = "--profile" ] && profile=1
 

@@ -18,6 +18,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KRM_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-30}
 fuzzJobs=${FUZZ_JOBS:-1}
+# Checked by their digits before any arithmetic or test, which wrap round beyond 64 bits.
+if [[ ! $seconds =~ ^[0-9]{1,9}$ ]] || [[ ! $fuzzJobs =~ ^[0-9]{1,4}$ ]]; then
+  echo "fuzz.sh: FUZZ_SECONDS (up to 9 digits) and FUZZ_JOBS (up to 4) must be whole numbers" >&2
+  exit 2
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(settings daily_turn text_display visit)

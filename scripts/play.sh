@@ -18,6 +18,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KRM_BUILD_DIR:-$root/build}
 game=${KRM_DEMO_DIR:-$root/demo-game}
+case $game in
+  /*) ;;
+  *) game=./$game ;;  # a name that begins with "-" is no option, and cd skips CDPATH
+esac
 jobs=$(nproc 2>/dev/null || echo 2)
 
 if [ -n "${KRM_BIN:-}" ] && [ -n "${KRM_INIT_BIN:-}" ] && [ -n "${KRM_CP437_BIN:-}" ]; then

@@ -4,7 +4,7 @@
 #   scripts/telnet-serve.sh [-p PORT] [-m MINUTES] [-u] GAMEDIR
 #
 #   -p PORT     the port on 127.0.0.1 (default 2323); nothing listens on other addresses
-#   -m MINUTES  the time each caller gets (default 60)
+#   -m MINUTES  the time each caller gets (default 60; more than 32767 gives 32767)
 #   -u          the callers have UTF-8 terminals: the door's output goes through krm-cp437
 #   GAMEDIR     a game made with krm-newgame
 #
@@ -36,12 +36,20 @@ while getopts "p:m:uh" opt; do
   esac
 done
 shift $((OPTIND - 1))
-[ $# -eq 1 ] || usage
-[[ $port =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || usage
+[ $# -eq 1 ] && [ -n "$1" ] || usage
+# Digits are checked before any arithmetic, which wraps round beyond 64 bits.
+[[ $port =~ ^0*([0-9]{1,5})$ ]] && port=$((10#${BASH_REMATCH[1]})) && [ "$port" -ge 1 ] &&
+  [ "$port" -le 65535 ] || usage
 [[ $minutes =~ ^[0-9]+([.][0-9]+)?$ ]] || usage
+# The door reads the time as a real number; one beyond a double's range would read as 0.
+minutes=$(awk -v t="$minutes" 'BEGIN { m = t + 0; if (m > 32767) m = 32767; printf "%.2f", m }')
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-game=$(cd "$1" && pwd) || { echo "$me: no game directory $1" >&2; exit 1; }
+case $1 in
+  /*) game=$1 ;;
+  *) game=./$1 ;;  # neither an option of cd nor looked up in CDPATH
+esac
+game=$(cd "$game" && pwd) || { echo "$me: no game directory $1" >&2; exit 1; }
 [ -f "$game/players.tnk" ] || { echo "$me: $game holds no game; run krm-newgame first" >&2; exit 1; }
 
 find_program() {  # NAME ENVIRONMENT-VALUE BUILD-PATH

@@ -24,7 +24,7 @@ int hexValue(char c) {
 
 }  // namespace
 
-NumberScan scanWholeNumber(std::string_view text) {
+NumberScan scanWholeNumber(std::string_view text, NumberForm form) {
   NumberScan scan;
   size_t i = 0;
   auto fail = [&](size_t at) {
@@ -44,7 +44,7 @@ NumberScan scanWholeNumber(std::string_view text) {
   constexpr long long kCap = kMax32 + 2;
   long long magnitude = 0;
   size_t digits = 0;
-  if (i < text.size() && text[i] == '$') {
+  if (form == NumberForm::kDecimalOrHex && i < text.size() && text[i] == '$') {
     ++i;
     while (i < text.size() && hexValue(text[i]) >= 0) {
       magnitude = std::min(kCap, magnitude * 16 + hexValue(text[i]));
@@ -66,8 +66,8 @@ NumberScan scanWholeNumber(std::string_view text) {
   return scan;
 }
 
-std::optional<long long> parseWholeNumber(std::string_view text) {
-  NumberScan scan = scanWholeNumber(text);
+std::optional<long long> parseWholeNumber(std::string_view text, NumberForm form) {
+  NumberScan scan = scanWholeNumber(text, form);
   if (!scan.ok) return std::nullopt;
   return scan.value;
 }

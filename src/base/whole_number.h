@@ -7,10 +7,15 @@
 
 namespace krm {
 
+// Which whole numbers a text may hold: the number entries and the settings also take "$" and
+// hexadecimal digits; the door's command line takes decimal digits only.
+enum class NumberForm { kDecimalOrHex, kDecimal };
+
 // A whole number in the strict form of the door and of tankcfg.cfg: leading blanks, then an
 // optional sign and decimal digits, or "$" and hexadecimal digits, and nothing after. Values beyond
 // 32 bits saturate.
-std::optional<long long> parseWholeNumber(std::string_view text);
+std::optional<long long> parseWholeNumber(std::string_view text,
+                                          NumberForm form = NumberForm::kDecimalOrHex);
 
 // The outcome of reading a text as a whole number. When the text is not one, errorPosition is
 // the 1-based position of the first character that spoils it (length + 1 when the text ends
@@ -20,6 +25,6 @@ struct NumberScan {
   long long value = 0;  // saturated to the signed 32-bit range
   size_t errorPosition = 0;
 };
-NumberScan scanWholeNumber(std::string_view text);
+NumberScan scanWholeNumber(std::string_view text, NumberForm form = NumberForm::kDecimalOrHex);
 
 }  // namespace krm

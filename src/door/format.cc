@@ -124,8 +124,8 @@ std::string padRight(std::string_view text, int width) {
   return s;
 }
 
-std::optional<int16_t> parseInt16(std::string_view text) {
-  std::optional<long long> v = parseWholeNumber(text);
+std::optional<int16_t> parseInt16(std::string_view text, NumberForm form) {
+  std::optional<long long> v = parseWholeNumber(text, form);
   if (!v) return std::nullopt;
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned long long>(*v) & 0xFFFF));
 }

@@ -20,7 +20,8 @@ std::string padLeft(std::string_view text, int width);
 std::string padRight(std::string_view text, int width);
 
 // The same, kept in 16 bits as the door's number fields are (low 16 bits, two's complement).
-std::optional<int16_t> parseInt16(std::string_view text);
+std::optional<int16_t> parseInt16(std::string_view text,
+                                  NumberForm form = NumberForm::kDecimalOrHex);
 
 // A real number: leading blanks, an optional sign, digits with an optional decimal point and
 // an optional exponent, and nothing after. Values too large for a double are no number.

@@ -26,7 +26,8 @@ void correctForMidnight(Door& door) {
 bool readCommandLine(Door& door, const std::vector<std::string>& args) {
   Session& s = door.session;
   auto arg = [&](size_t i) { return i <= args.size() ? args[i - 1] : std::string(); };
-  s.callerAccount = parseInt16(arg(1)).value_or(0);
+  // The account and the width are decimal digits only: "$65" is no account number.
+  s.callerAccount = parseInt16(arg(1), NumberForm::kDecimal).value_or(0);
   s.callerName.clear();
   size_t n = args.size();
   if (n <= 4) {
@@ -40,7 +41,8 @@ bool readCommandLine(Door& door, const std::vector<std::string>& args) {
       if (i < n) s.callerName = cutName(s.callerName + "_");
     }
   }
-  s.screenWidth = screenColumns(static_cast<uint8_t>(parseInt16(arg(2)).value_or(0) & 0xFF));
+  s.screenWidth = screenColumns(
+      static_cast<uint8_t>(parseInt16(arg(2), NumberForm::kDecimal).value_or(0) & 0xFF));
   s.secondsAllowed = parseReal(arg(3)).value_or(0) * 60;
   s.ansiEnabled = arg(4) == "ansi";
   s.sessionOver = false;

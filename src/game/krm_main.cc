@@ -7,10 +7,14 @@
 
 #include "door/buffered_terminal.h"
 #include "door/fd_terminal.h"
+#include "door/standard_streams.h"
 #include "game/visit.h"
 #include "base/io_error.h"
 
 int main(int argc, char** argv) {
+  // A BBS may start the door with a descriptor missing; the self-pipe of the hang-up handling
+  // would take its number and be read as the caller's keys.
+  if (!krm::openMissingStandardStreams()) return 1;
   std::vector<std::string> args(argv + 1, argv + argc);
   krm::installHangupHandlers();
   krm::FdTerminal link(STDIN_FILENO, STDOUT_FILENO);

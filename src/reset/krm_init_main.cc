@@ -4,11 +4,14 @@
 #include <cstdio>
 
 #include "door/fd_terminal.h"
+#include "door/standard_streams.h"
 #include "reset/console_terminal.h"
 #include "reset/reset.h"
 #include "base/io_error.h"
 
 int main() {
+  // Without its input the question would wait for ever on the hang-up self-pipe.
+  if (!krm::openMissingStandardStreams()) return 1;
   krm::installHangupHandlers();
   // The keyboard side switches a terminal to raw mode; the screen side reads nothing, so the
   // end of a piped answer leaves it writing.

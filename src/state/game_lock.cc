@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,33 +19,69 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr double kLongestWait = 86400;  // keeps the deadline arithmetic in range
+constexpr const char* kDirectoryName = "game directory";
+
+// One non-blocking flock: true when taken, false when another holder has it.
+bool tryLock(int fd, const char* name) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return false;
+    throw IoError(errno, "lock", name);
+  }
+  return true;
+}
+
+// True when the name dir/krm.lck still leads to the open file fd.
+bool stillAtItsName(const std::filesystem::path& dir, int fd) {
+  struct stat open {};
+  struct stat named {};
+  if (::fstat(fd, &open) != 0) throw IoError(errno, "stat", kLockFile);
+  if (::lstat((dir / kLockFile).c_str(), &named) != 0) {
+    if (errno == ENOENT) return false;
+    throw IoError(errno, "stat", kLockFile);
+  }
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
 
 }  // namespace
 
 std::optional<GameLock> GameLock::acquire(const std::filesystem::path& dir, double waitSeconds) {
-  const int fd = ::open((dir / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throw IoError(errno, "open", kLockFile);
-  GameLock lock(fd);  // closes the file on every way out unless it is handed back
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) throw IoError(errno, "open", kDirectoryName);
+  GameLock lock(dirFd, -1);  // closes what it holds on every way out unless handed back
 
   const auto deadline =
       std::chrono::steady_clock::now() +
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
           std::chrono::duration<double>(waitSeconds > 0 ? std::min(waitSeconds, kLongestWait) : 0));
   while (true) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::optional<GameLock>(std::move(lock));
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) throw IoError(errno, "lock", kLockFile);
+    if (tryLock(lock.dirFd_, kDirectoryName)) {
+      // Opened after the directory lock, as the holder of that lock sees the name now.
+      while (true) {
+        const int fd =
+            ::open((dir / kLockFile).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) throw IoError(errno, "open", kLockFile);
+        lock.fileFd_ = fd;
+        if (!tryLock(fd, kLockFile)) break;
+        if (stillAtItsName(dir, fd)) return std::optional<GameLock>(std::move(lock));
+        ::close(std::exchange(lock.fileFd_, -1));  // replaced meanwhile: lock the new one
+      }
+      ::close(std::exchange(lock.fileFd_, -1));
+      ::flock(lock.dirFd_, LOCK_UN);
+    }
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(kPollInterval);
   }
 }
 
-GameLock::GameLock(GameLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+GameLock::GameLock(GameLock&& other) noexcept
+    : dirFd_(std::exchange(other.dirFd_, -1)), fileFd_(std::exchange(other.fileFd_, -1)) {}
 
 GameLock& GameLock::operator=(GameLock&& other) noexcept {
   if (this != &other) {
     release();
-    fd_ = std::exchange(other.fd_, -1);
+    dirFd_ = std::exchange(other.dirFd_, -1);
+    fileFd_ = std::exchange(other.fileFd_, -1);
   }
   return *this;
 }
@@ -54,10 +91,13 @@ GameLock::~GameLock() {
 }
 
 void GameLock::release() noexcept {
-  if (fd_ < 0) return;
-  ::flock(fd_, LOCK_UN);
-  ::close(fd_);
-  fd_ = -1;
+  // The file first: a waiter that gets the directory next finds the file free.
+  for (int* fd : {&fileFd_, &dirFd_}) {
+    if (*fd < 0) continue;
+    ::flock(*fd, LOCK_UN);
+    ::close(*fd);
+    *fd = -1;
+  }
 }
 
 }  // namespace krm

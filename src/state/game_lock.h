@@ -1,7 +1,15 @@
-// One visit at a time: an exclusive lock on the game directory's lock file.
+// One visit at a time: an exclusive lock on the game directory and on its lock file.
 //
-// The lock is an flock on dir/krm.lck. The file is created when missing and never deleted, so
-// that every process agrees on the one inode; the kernel drops the lock with the process,
+// Two flocks, always taken in this order and without waiting for either:
+//   1. on the game directory itself, which no one can delete from under the holder while it
+//      holds the game's files: a sysop who removes krm.lck as a "stale lock" lets no second
+//      visit in;
+//   2. on dir/krm.lck, which sysop tools take (flock krm.lck tar ...) to keep visits out. It is
+//      created when missing and never deleted by the programs, opened without following a
+//      link, and checked after locking to be the file that the name still gives, so that a
+//      lock file deleted and made anew meanwhile is locked afresh.
+// When the second is busy the first is let go before the next try, so a tool that holds only
+// krm.lck never waits on a visit that waits on it. The kernel drops both with the process,
 // however it ends (a normal exit, a crash, kill -9), so a dead visit never blocks the next.
 #pragma once
 
@@ -15,7 +23,8 @@ constexpr const char* kLockFile = "krm.lck";
 class GameLock {
  public:
   // Takes the lock, trying again every 50 ms for up to waitSeconds (0 = one try). Empty when
-  // another process still holds it then. Throws IoError when the lock file cannot be opened.
+  // another process still holds it then. Throws IoError when the directory or the lock file
+  // cannot be opened (krm.lck a symbolic link among them).
   static std::optional<GameLock> acquire(const std::filesystem::path& dir, double waitSeconds);
 
   GameLock(GameLock&& other) noexcept;
@@ -25,10 +34,11 @@ class GameLock {
   ~GameLock();
 
  private:
-  explicit GameLock(int fd) : fd_(fd) {}
+  GameLock(int dirFd, int fileFd) : dirFd_(dirFd), fileFd_(fileFd) {}
   void release() noexcept;
 
-  int fd_ = -1;
+  int dirFd_ = -1;
+  int fileFd_ = -1;
 };
 
 }  // namespace krm

@@ -79,9 +79,25 @@ void syncDirectory(const std::filesystem::path& dir) {
   if (closer.closeNow() != 0) throw IoError(errno, "close", dir.string());
 }
 
-// Writes dir/name anew, whole, and makes it durable before returning.
-void writeDurably(const std::filesystem::path& dir, const std::string& name,
-                  std::string_view bytes) {
+// Gives the new file fd the permissions of the plain file dir/replaced, and its owner and
+// group as far as the process may (root keeps both, others the group when they belong to it):
+// a sysop's chmod 600 or a group set for the BBS's user must outlive the save. Nothing changes
+// when there is no such file; the new file then keeps what the umask gave it.
+void keepAttributesOf(const std::filesystem::path& dir, const std::string& replaced, int fd,
+                      const std::string& name) {
+  struct stat old {};
+  if (::lstat((dir / replaced).c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  // The owner first: a change of owner clears set-id bits that the mode below puts back.
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  if (::fchmod(fd, old.st_mode & 07777) != 0) throw IoError(errno, "chmod", name);
+}
+
+// Writes dir/name anew, whole, and makes it durable before returning. With attributesFrom,
+// the new file takes the mode, owner and group of that file (see keepAttributesOf).
+void writeDurably(const std::filesystem::path& dir, const std::string& name, std::string_view bytes,
+                  const std::string* attributesFrom = nullptr) {
   removeIfPresent(dir, name);
   const int fd =
       ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -96,6 +112,7 @@ void writeDurably(const std::filesystem::path& dir, const std::string& name,
     }
     done += static_cast<size_t>(n);
   }
+  if (attributesFrom != nullptr) keepAttributesOf(dir, *attributesFrom, fd, name);
   if (::fsync(fd) != 0) throw IoError(errno, "fsync", name);
   if (closer.closeNow() != 0) throw IoError(errno, "close", name);
 }
@@ -189,7 +206,7 @@ void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>&
   try {
     for (const FileImage& f : files) {
       written.push_back(newName(f.name));
-      writeDurably(dir, newName(f.name), f.bytes);
+      writeDurably(dir, newName(f.name), f.bytes, &f.name);
     }
     // The new files' names must be on the disk before the marker that claims them: after a
     // power cut a marker whose .new files never reached the directory would make recovery

@@ -33,7 +33,8 @@ constexpr std::array<const char*, 8> kStateFileNames = {kPlayersFile, kShellFile
 // A save is all or nothing across its files, because a door meets power cuts, kill -9 and full
 // disks at any moment:
 //
-//   1. every file is written whole as NAME.new (created anew) and fsynced, then the directory
+//   1. every file is written whole as NAME.new (created anew, with the mode, owner and group of
+//      the NAME it replaces as far as the process may) and fsynced, then the directory
 //      is fsynced, so that the new files' names are on the disk before anything claims them;
 //   2. the marker, listing the names, is written as kCommitMarkerTemp, fsynced, renamed to
 //      kCommitMarker, and the directory is fsynced: from here on the save has happened;

@@ -213,6 +213,24 @@ TEST(ScanWholeNumber, ReportsThePositionOfTheFirstBadCharacter) {
   EXPECT_TRUE(scanWholeNumber("12").ok);
 }
 
+// The command line's form: the same decimal numbers, no "$" numbers at all.
+TEST(WholeNumberTest, DecimalFormTakesDigitsOnly) {
+  const std::pair<const char*, std::optional<long long>> cases[] = {{"101", 101},
+                                                                    {"  -5", -5},
+                                                                    {"+7", 7},
+                                                                    {"99999999999", 2147483647LL},
+                                                                    {"$65", std::nullopt},
+                                                                    {"-$10", std::nullopt},
+                                                                    {"$", std::nullopt},
+                                                                    {" $ff", std::nullopt}};
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(parseWholeNumber(text, NumberForm::kDecimal), value) << '"' << text << '"';
+  }
+  EXPECT_EQ(scanWholeNumber("$65", NumberForm::kDecimal).errorPosition, 1u);
+  EXPECT_EQ(parseInt16("$65", NumberForm::kDecimal), std::nullopt);
+  EXPECT_EQ(parseInt16("$65"), 101) << "number entries and settings keep the \"$\" form";
+}
+
 struct RealTextCase {
   const char* text;
   std::optional<double> value;

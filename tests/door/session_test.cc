@@ -104,7 +104,11 @@ INSTANTIATE_TEST_SUITE_P(Accounts, AccountParamTest,
                                            NumberParamCase{"  -5", -5}, NumberParamCase{"+7", 7},
                                            NumberParamCase{"abc", 0}, NumberParamCase{"12x", 0},
                                            NumberParamCase{"", 0}, NumberParamCase{"70000", 4464},
-                                           NumberParamCase{"32768", -32768}));
+                                           NumberParamCase{"32768", -32768},
+                                           // digits only: a "$" number is no account
+                                           NumberParamCase{"$65", 0}, NumberParamCase{"-$10", 0},
+                                           NumberParamCase{"$FFFF", 0}, NumberParamCase{"+-5", 0},
+                                           NumberParamCase{"0x65", 0}, NumberParamCase{"1e2", 0}));
 
 class WidthParamTest : public ::testing::TestWithParam<NumberParamCase> {};
 
@@ -123,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, WidthParamTest,
                                            // widths that could not show a single column become 80
                                            NumberParamCase{"0", 80}, NumberParamCase{"1", 80},
                                            NumberParamCase{"256", 80}, NumberParamCase{"257", 80},
-                                           NumberParamCase{"wide", 80}));
+                                           NumberParamCase{"wide", 80}, NumberParamCase{"$28", 80},
+                                           NumberParamCase{"+$28", 80}));
 
 struct MinutesCase {
   const char* text;

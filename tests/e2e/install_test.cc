@@ -23,6 +23,7 @@
 #include "state/codecs.h"
 #include "state/records.h"
 #include "support/game_dir.h"
+#include "support/shell_run.h"
 
 namespace krm {
 namespace {
@@ -32,38 +33,9 @@ using test::GameDir;
 
 constexpr double kWaitSeconds = 15.0;
 
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a shell command with its output and errors collected in files of a scratch directory.
-RunResult runShell(const std::string& command, const std::string& input = "") {
-  GameDir scratch;
-  scratch.write("in", input);
-  const std::string full = "(" + command + ") < " + quoted((scratch / "in").string()) + " > " +
-                           quoted((scratch / "out").string()) + " 2> " +
-                           quoted((scratch / "err").string());
-  const int status = std::system(full.c_str());
-  RunResult r;
-  if (status != -1 && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  r.out = scratch.read("out");
-  r.err = scratch.read("err");
-  return r;
-}
+using RunResult = test::ShellRun;
+using test::runShell;
+using test::shellQuoted;
 
 // A program with its standard input and output on pipes, driven like a caller's terminal:
 // wait until a prompt has been sent, then type the answer. Keys must not be sent ahead of
@@ -234,8 +206,8 @@ class Installed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     tree_ = new GameDir();
-    const RunResult r = runShell("cmake --install " + quoted(KRM_BINARY_DIR) + " --prefix " +
-                                 quoted((tree_->path() / "prefix").string()));
+    const RunResult r = runShell("cmake --install " + shellQuoted(KRM_BINARY_DIR) + " --prefix " +
+                                 shellQuoted((tree_->path() / "prefix").string()));
     installLog_ = new std::string(r.out + r.err);
     installed_ = r.exitCode == 0;
   }
@@ -257,7 +229,8 @@ class Installed : public ::testing::Test {
 
   // krm-newgame on a directory below the scratch tree.
   static RunResult newGame(const std::string& game) {
-    return runShell(quoted(bin("krm-newgame")) + " " + quoted((tree_->path() / game).string()));
+    return runShell(shellQuoted(bin("krm-newgame")) + " " +
+                    shellQuoted((tree_->path() / game).string()));
   }
 
  private:
@@ -364,8 +337,8 @@ TEST_F(Installed, NewGameRefusesWhileAVisitHoldsTheGame) {
 }
 
 TEST_F(Installed, NewGameWithoutADirectoryTouchesNothing) {
-  const RunResult r =
-      runShell("cd " + quoted(tree().path().string()) + " && " + quoted(bin("krm-newgame")));
+  const RunResult r = runShell("cd " + shellQuoted(tree().path().string()) + " && " +
+                               shellQuoted(bin("krm-newgame")));
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
   EXPECT_FALSE(tree().exists("tankcfg.cfg"));
@@ -434,8 +407,8 @@ TEST_F(Installed, DoorWrapperRefusesAccountsTheDoorWouldWrap) {
   const std::string before = tree().read("games/guarded/players.tnk");
   for (const std::string account : {"32768", "65537", "0", "x1"}) {
     SCOPED_TRACE(account);
-    const RunResult r = runShell(quoted(bin("krm-door")) + " " +
-                                     quoted((tree().path() / "games/guarded").string()) + " " +
+    const RunResult r = runShell(shellQuoted(bin("krm-door")) + " " +
+                                     shellQuoted((tree().path() / "games/guarded").string()) + " " +
                                      account + " 80 60 ansi Some Body",
                                  " Y");
     EXPECT_EQ(r.exitCode, 1);
@@ -464,7 +437,7 @@ TEST_F(Installed, FilterShowsCodePage437AsUtf8AndClearsOnFormFeed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RunResult r = runShell(quoted(bin("krm-cp437")), c.in);
+    const RunResult r = runShell(shellQuoted(bin("krm-cp437")), c.in);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, c.out);
   }
@@ -473,7 +446,7 @@ TEST_F(Installed, FilterShowsCodePage437AsUtf8AndClearsOnFormFeed) {
 TEST_F(Installed, FilterGivesOneCharacterForEveryByte) {
   std::string all;
   for (int b = 32; b < 256; ++b) all += static_cast<char>(b);
-  const RunResult r = runShell(quoted(bin("krm-cp437")), all);
+  const RunResult r = runShell(shellQuoted(bin("krm-cp437")), all);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   // A UTF-8 character has exactly one byte that is not a continuation byte (10xxxxxx).
   size_t characters = 0;
@@ -498,7 +471,7 @@ TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
     SCOPED_TRACE(page);
     const fs::path p = prefix() / "share/man/man6" / page;
     const RunResult r =
-        runShell("MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l " + quoted(p.string()));
+        runShell("MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l " + shellQuoted(p.string()));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string program = page.substr(0, page.size() - 2);

@@ -1,38 +1,25 @@
 // The krm-init program itself, answered from a pipe as a sysop's script would answer it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "support/game_dir.h"
+#include "support/shell_run.h"
 
 namespace krm {
 namespace {
 
 using test::GameDir;
 
-struct InitRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using InitRun = test::ShellRun;
 
 // Runs krm-init in the game directory with the given bytes on its standard input; standard
 // output and error go to files outside the game directory. A program that waits for ever on
 // an input that has ended is stopped after a minute (exit code 124).
 InitRun runInit(const GameDir& game, const std::string& input) {
-  GameDir scratch;
-  scratch.write("input", input);
-  const std::string cmd = "cd '" + game.path().string() + "' && timeout 60 '" KRM_INIT_BIN "' < '" +
-                          (scratch / "input").string() + "' > '" + (scratch / "out").string() +
-                          "' 2> '" + (scratch / "err").string() + "'";
-  const int status = std::system(cmd.c_str());
-  InitRun r;
-  if (status != -1 && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  r.out = scratch.read("out");
-  r.err = scratch.read("err");
-  return r;
+  return test::runShell("cd " + test::shellQuoted(game.path().string()) + " && timeout 60 " +
+                            test::shellQuoted(KRM_INIT_BIN),
+                        input);
 }
 
 TEST(KrmInitProgram, YFromAPipeStartsANewGame) {

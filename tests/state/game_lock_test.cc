@@ -1,12 +1,15 @@
 #include "state/game_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "base/io_error.h"
@@ -158,6 +161,64 @@ TEST(GameLockTest, MoveAssignmentReleasesTheLockItReplaces) {
   *lockA = std::move(*lockB);
   EXPECT_TRUE(otherProcessGetsLock(a.path()));
   EXPECT_FALSE(otherProcessGetsLock(b.path()));
+}
+
+// A sysop clearing "stale lock files" deletes krm.lck while a visit runs: the next visit
+// makes a new krm.lck, but the game stays held.
+TEST(GameLockTest, ALockFileDeletedUnderTheHolderLetsNoSecondVisitIn) {
+  test::GameDir dir;
+  Holder holder(dir.path());
+  ASSERT_TRUE(holder.gotLock());
+  std::filesystem::remove(dir / "krm.lck");
+  EXPECT_FALSE(GameLock::acquire(dir.path(), 0).has_value());
+  EXPECT_FALSE(otherProcessGetsLock(dir.path()));
+  std::filesystem::remove(dir / "krm.lck");
+  EXPECT_FALSE(GameLock::acquire(dir.path(), 0.2).has_value());
+  holder.finish();
+  EXPECT_TRUE(otherProcessGetsLock(dir.path()));
+  EXPECT_TRUE(dir.exists("krm.lck"));
+}
+
+// A backup under `flock krm.lck ...` keeps visits out, and a visit keeps such a tool out.
+TEST(GameLockTest, AToolHoldingTheLockFileKeepsVisitsOutAndIsKeptOut) {
+  test::GameDir dir;
+  {
+    const int tool = open((dir / "krm.lck").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(tool, 0);
+    ASSERT_EQ(flock(tool, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(GameLock::acquire(dir.path(), 0.2).has_value());
+    close(tool);
+  }
+  std::optional<GameLock> lock = GameLock::acquire(dir.path(), 0);
+  ASSERT_TRUE(lock.has_value());
+  const int tool = open((dir / "krm.lck").c_str(), O_RDWR);
+  ASSERT_GE(tool, 0);
+  EXPECT_NE(flock(tool, LOCK_EX | LOCK_NB), 0);
+  close(tool);
+}
+
+// krm.lck is opened as the state files are: a link in its place is refused, and nothing is
+// made or changed where it points.
+TEST(GameLockTest, ALockFileThatIsASymbolicLinkIsRefused) {
+  test::GameDir dir;
+  test::GameDir elsewhere;
+  struct Case {
+    const char* what;
+    bool targetExists;
+  };
+  for (const Case c : {Case{"dangling link", false}, Case{"link to a file", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path target = elsewhere / (std::string("target-") + c.what);
+    if (c.targetExists) elsewhere.write(target.filename().string(), "keep me");
+    std::filesystem::remove(dir / "krm.lck");
+    std::filesystem::create_symlink(target, dir / "krm.lck");
+    EXPECT_THROW(GameLock::acquire(dir.path(), 0), IoError);
+    EXPECT_EQ(std::filesystem::exists(target), c.targetExists);
+    if (c.targetExists) {
+      EXPECT_EQ(elsewhere.read(target.filename().string()), "keep me");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "krm.lck"));
+  }
 }
 
 TEST(GameLockTest, AMissingDirectoryIsAnIoError) {

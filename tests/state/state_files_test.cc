@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -306,6 +307,52 @@ TEST(CommitTest, WritesEachFileAnewInsteadOfThroughOtherLinks) {
   commitFiles(dir.path(), saveImages(makeWorld(11)));
   EXPECT_TRUE(dir.read("backup.bin") == before);
   EXPECT_FALSE(dir.read("players.tnk") == before);
+}
+
+// A sysop's chmod 600 message.tnk, or a group set for the BBS's user, outlives every save; a
+// file that did not exist yet gets what the umask gives.
+TEST(CommitTest, EachFileKeepsTheModeOwnerAndGroupOfTheFileItReplaces) {
+  test::GameDir dir;
+  writeImages(dir, saveImages(makeWorld(12)));
+  fs::remove(dir / "result2.tnk");
+  struct Case {
+    const char* name;
+    mode_t mode;
+  };
+  const Case cases[] = {{"message.tnk", 0600}, {"players.tnk", 0640}, {"map.tnk", 0664},
+                        {"names.tnk", 0444},   {"shell.tnk", 0660},   {"date.tnk", 0604}};
+  for (const Case& c : cases) ASSERT_EQ(chmod((dir / c.name).c_str(), c.mode), 0) << c.name;
+  // Another owner and group where the test may set them: root may give any, others only a
+  // group they belong to.
+  const bool root = geteuid() == 0;
+  gid_t group = getegid();
+  if (root) {
+    group = 4321;
+  } else {
+    gid_t groups[64];
+    const int n = getgroups(64, groups);
+    for (int k = 0; k < n; ++k) {
+      if (groups[k] != getegid()) group = groups[k];
+    }
+  }
+  const uid_t owner = root ? 1234 : geteuid();
+  ASSERT_EQ(chown((dir / "players.tnk").c_str(), owner, group), 0);
+
+  const mode_t oldMask = umask(027);
+  commitFiles(dir.path(), saveImages(makeWorld(13)));
+  umask(oldMask);
+
+  auto statOf = [&](const char* name) {
+    struct stat st {};
+    EXPECT_EQ(lstat((dir / name).c_str(), &st), 0) << name;
+    return st;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(statOf(c.name).st_mode & 07777, c.mode) << c.name;
+  }
+  EXPECT_EQ(statOf("players.tnk").st_gid, group);
+  EXPECT_EQ(statOf("players.tnk").st_uid, owner);
+  EXPECT_EQ(statOf("result2.tnk").st_mode & 07777, 0640u) << "a new file gets 0666 less the umask";
 }
 
 TEST(CommitTest, RefusesNamesOutsideTheStateWithoutWritingAnything) {
