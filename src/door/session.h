@@ -10,6 +10,9 @@
 
 namespace krm {
 
+// Why the session went over; the first cause is kept.
+enum class SessionEnd { kNone, kHangUp, kIdle, kTimeUsedUp };
+
 struct Session {
   int16_t callerAccount = 0;
   std::string callerName;  // at most 25 characters
@@ -19,7 +22,11 @@ struct Session {
   double sessionStart = 0;
   double secondsAllowed = 0;
   bool timeShown = false;
+  SessionEnd ended = SessionEnd::kNone;
 };
+
+// The longest a prompt waits for a key before the visit ends (0: no limit), by default.
+constexpr double kDefaultIdleSeconds = 300;
 
 // Everything that talks to the caller: the session plus the link and the clock it runs on.
 struct Door {
@@ -27,7 +34,14 @@ struct Door {
   Session session;
   Terminal& term;
   Clock& clock;
+  double idleLimitSeconds = kDefaultIdleSeconds;  // at every prompt; 0: no limit
+  bool timeWarned = false;                         // the time-nearly-up line was shown
 };
+
+// Sets sessionOver, keeping the first reason given.
+void endSession(Door& door, SessionEnd why);
+// The time is used up: "Time expired." after a blank line, then the session is over.
+void expireTime(Door& door);
 
 // Parses the drop parameters (args excludes the program name) and starts the session clock.
 // Returns false after writing "Missing parameter!" when fewer than five were given; the
