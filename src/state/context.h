@@ -28,6 +28,7 @@ struct Context {
   int16_t newY = 0;
   bool gameStarted = false;     // fixed for the visit by the entry status
   int16_t pendingMessages = 0;  // messages still to deliver to the caller
+  bool joined = false;          // the caller took a free slot in this visit
 
   PlayerRecord& me() { return state.players[state.currentPlayer]; }
   const std::string& myName() const { return state.names[state.currentPlayer]; }

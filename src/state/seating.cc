@@ -63,6 +63,7 @@ void loadState(Context& ctx) {
   s.players[freeSlot].accountId = account;
   s.names[freeSlot].clear();
   s.names[freeSlot] = askCommanderName(door);
+  ctx.joined = !s.names[freeSlot].empty();
   if (s.names[freeSlot].empty()) {
     // The visit ended at the name prompt: give the slot back rather than let a nameless
     // commander hold it for the rest of the game.
