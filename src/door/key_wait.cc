@@ -16,13 +16,10 @@ namespace {
 constexpr double kSecondsPerDay = 86400;
 constexpr double kForever = std::numeric_limits<double>::infinity();
 
-// "5 minutes", "1 minute", "90 seconds".
+// "5 minutes", "60 seconds", "1 second".
 std::string spanText(double seconds) {
   long long s = std::llround(std::max(0.0, seconds));
-  if (s >= 60 && s % 60 == 0) {
-    long long m = s / 60;
-    return intText(m) + (m == 1 ? " minute" : " minutes");
-  }
+  if (s >= 120 && s % 60 == 0) return intText(s / 60) + " minutes";
   return intText(s) + (s == 1 ? " second" : " seconds");
 }
 
