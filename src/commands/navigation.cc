@@ -6,15 +6,11 @@
 #include "door/format.h"
 #include "door/output.h"
 #include "sim/geometry.h"
+#include "sim/systems.h"
 
 namespace krm {
 
 namespace {
-
-// A damaged system (level 1) is as useless as a destroyed one.
-bool working(uint8_t level) {
-  return level >= 2;
-}
 
 // Brings any course into 0..359; the entries are short, but a plain modulo keeps it exact for
 // every value.
@@ -109,13 +105,13 @@ void changeCourseSpeed(Context& ctx) {
     newLine(door);
 
     // Limits in plain int: the sum of a byte and a setting cannot overflow there.
-    int hi = p.speed + ctx.settings[6];
-    int lo = p.speed - ctx.settings[7];
+    int hi = p.speed + ctx.settings[Setting::speedIncreaseMax];
+    int lo = p.speed - ctx.settings[Setting::speedDecreaseMax];
     if (!engineWorks) {
       hi = p.sysEngine == 1 ? 2 : 1;
       lo = 0;
     }
-    if (hi > ctx.settings[5]) hi = ctx.settings[5];
+    if (hi > ctx.settings[Setting::topSpeed]) hi = ctx.settings[Setting::topSpeed];
     if (lo < 0) lo = 0;
 
     write(door, "Enter new speed (" + formatNumber(lo) + " - " + formatNumber(hi) +

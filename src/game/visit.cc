@@ -1,14 +1,15 @@
 #include "game/visit.h"
 
+#include "base/io_error.h"
+#include "commands/context.h"
 #include "door/notice.h"
 #include "door/output.h"
 #include "game/door_start.h"
 #include "game/menu.h"
+#include "game/turn_screen.h"
+#include "game/visit_state.h"
 #include "sim/daily_turn.h"
-#include "state/context.h"
 #include "state/game_lock.h"
-#include "state/io_error.h"
-#include "state/seating.h"
 #include "state/settings.h"
 #include "state/state_files.h"
 #include "state/visit_log.h"
@@ -57,11 +58,9 @@ int playVisit(Door& door, Random& rng, const std::filesystem::path& dir, VisitLo
 
   GameState state;
   Context ctx(door, state, settings, rng, dir);
-  ctx.muzzleSpeed = muzzleSpeedFor(settings);
 
   showOpeningScreens(ctx);
-  loadState(ctx);
-  if (ctx.joined) {
+  if (loadState(ctx)) {
     log.append(who, "join: slot " + std::to_string(state.currentPlayer) + " as \"" + ctx.myName() +
                         "\"");
   }
@@ -70,16 +69,18 @@ int playVisit(Door& door, Random& rng, const std::filesystem::path& dir, VisitLo
     log.append(who, door.session.sessionOver ? overText(door.session) : "visit end: not seated");
     return 0;
   }
-  if (runDailyTurn(ctx)) {
+  if (runDailyTurn(ctx, turnProgressOnScreen(door))) {
     log.append(who, "daily turn run");
     saveState(ctx);
   }
-  if (!entryStatus(ctx)) {
+  Visit visit(ctx);
+  if (!entryStatus(visit)) {
+    saveState(ctx);
     log.append(who, "visit end: destroyed tank");
     return 0;
   }
   showDailyResults(ctx);
-  commandMenu(ctx);
+  commandMenu(visit);
   saveState(ctx);
   log.append(who, door.session.sessionOver ? overText(door.session) : "visit end: quit");
   return 0;

@@ -10,6 +10,7 @@
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "sim/systems.h"
 #include "state/codecs.h"
 #include "state/game_lock.h"
 #include "state/state_files.h"
@@ -64,17 +65,11 @@ void equipSlot(GameState& g, int slot, const Settings& s) {
   p.heading = 0;
   p.turretRotation = 0;
   p.turretElevation = 0;
-  p.shells = static_cast<uint8_t>(s[8]);
-  p.mines = static_cast<uint8_t>(s[9]);
-  p.sysCannon = static_cast<uint8_t>(s[38]);
-  p.sysEngine = static_cast<uint8_t>(s[39]);
-  p.sysRadar = static_cast<uint8_t>(s[40]);
-  p.sysTracking = static_cast<uint8_t>(s[41]);
-  p.sysNavigation = static_cast<uint8_t>(s[42]);
-  p.sysTurret = static_cast<uint8_t>(s[43]);
-  p.sysDamageControl = static_cast<uint8_t>(s[44]);
-  p.sysRisc = static_cast<uint8_t>(s[45]);
-  p.sysMineDropper = static_cast<uint8_t>(s[46]);
+  p.shells = static_cast<uint8_t>(s[Setting::shellsMax]);
+  p.mines = static_cast<uint8_t>(s[Setting::minesMax]);
+  for (const TankSystem& system : kTankSystems) {
+    p.*system.level = static_cast<uint8_t>(s[system.resetLevel]);
+  }
   p.abmLaunchedToday = 0;
   p.shotsToday = 0;
   p.repairsToday = 0;
@@ -82,17 +77,17 @@ void equipSlot(GameState& g, int slot, const Settings& s) {
   p.speed = 0;
   p.resultsSeen = 0;
   p.abmsLeft = 9;
-  p.riscsLeft = s[10];
+  p.riscsLeft = s[Setting::riscsMax];
 }
 
 // The eight files of a new game, in the order the reset writes them.
 std::vector<FileImage> newGameImages(const GameState& g, int16_t today) {
   const std::string strikeList(g.turn.strikeList.begin(), g.turn.strikeList.end());
   return {
-      {"message.tnk", encodeMessageFile(g)}, {"names.tnk", encodeNamesFile(g)},
-      {"map.tnk", encodeMapFile(g)},         {"players.tnk", encodePlayersFile(g)},
-      {"shell.tnk", encodeShellFile(g)},     {"result2.tnk", strikeList},
-      {"date.tnk", encodeDateFile(today)},   {"result.tnk", ""},
+      {kMessageFile, encodeMessageFile(g)}, {kNamesFile, encodeNamesFile(g)},
+      {kMapFile, encodeMapFile(g)},         {kPlayersFile, encodePlayersFile(g)},
+      {kShellFile, encodeShellFile(g)},     {kStrikeListFile, strikeList},
+      {kDateFile, encodeDateFile(today)},   {kResultFile, ""},
   };
 }
 
@@ -120,7 +115,7 @@ bool buildNewGame(const Settings& settings, Random& rng, GameState& out, Door& c
   for (int slot = 1; slot <= kPlayerSlots; ++slot) {
     if (slot % 2 == 0) write(console, ".");
     out.players[slot] = PlayerRecord{};
-    if (!placeSlot(out, slot, settings[3], rng, console)) {
+    if (!placeSlot(out, slot, settings[Setting::baseSpacing], rng, console)) {
       newLine(console);
       return false;
     }
@@ -153,7 +148,8 @@ int runReset(Door& console, Random& rng, const std::filesystem::path& dir, Scree
 
   GameState game;
   if (!buildNewGame(settings, rng, game, console)) {
-    writeLine(console, "Base spacing (line 3 of tankcfg.cfg) of " + intText(settings[3]) +
+    writeLine(console, "Base spacing (line 3 of tankcfg.cfg) of " +
+                           intText(settings[Setting::baseSpacing]) +
                            " km is too large for ten bases.");
     return kResetRefused;
   }

@@ -28,7 +28,7 @@ constexpr int kResetRefused = 1;
 bool baseSpacingOk(const GameState& state, int slot, int spacing);
 
 // A reset game built in memory, with the map, slot and shell progress lines on the console.
-// Fails (returns false) when the bases cannot be spaced as settings[3] asks within the
+// Fails (returns false) when the bases cannot be spaced as the base spacing asks within the
 // placement bound; the progress line is ended either way.
 bool buildNewGame(const Settings& settings, Random& rng, GameState& out, Door& console);
 

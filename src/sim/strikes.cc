@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "door/output.h"
 #include "sim/geometry.h"
 
 namespace krm {
 
 namespace {
 
-constexpr int kShellDamageSettings = 18;    // settings[18..27], bands 0-9 .. 90-100
-constexpr int kMissileDamageSettings = 28;  // settings[28..37]
-constexpr int kShellRadiusSetting = 15;
-constexpr int kMissileRadiusSetting = 17;
 constexpr uint8_t kOwnBlastHits = 54;  // the tank that sets off its charge, wherever it is
 constexpr int kBaseKillPoints = 10000;
 constexpr int kStrikeSlotsPerMark = 4;
@@ -34,10 +29,6 @@ constexpr std::array<BlastRing, 8> kBlastRings = {{
     {2000, 8},
 }};
 
-bool validPlayer(int player) {
-  return player >= 1 && player <= kPlayerSlots;
-}
-
 bool isTankTarget(const PlayerRecord& p) {
   return p.accountId > 0 && p.tankX > 0;
 }
@@ -47,9 +38,9 @@ long long strikePoints(long long m) {
   return 10 * (1000 - m);
 }
 
-void payOwner(Context& ctx, int owner, long long points) {
+void payOwner(World& ctx, int owner, long long points) {
   // A strike slot with a stray owner number still does its damage; there is no one to pay.
-  if (validPlayer(owner)) addScore(ctx.state.players[owner], points);
+  if (isPlayerSlot(owner)) addScore(ctx.state.players[owner], points);
 }
 
 }  // namespace
@@ -60,7 +51,7 @@ void addScore(PlayerRecord& p, long long points) {
                                                        std::numeric_limits<int32_t>::max()));
 }
 
-uint8_t bandDamage(const Settings& settings, int m, int radius, int firstSetting) {
+uint8_t bandDamage(const Settings& settings, int m, int radius, Setting firstBand) {
   long long band = 0;
   if (radius < 1) {
     if (m != 0) return 0;
@@ -70,7 +61,7 @@ uint8_t bandDamage(const Settings& settings, int m, int radius, int firstSetting
   }
   if (band < 0 || band > 100) return 0;
   const int index = static_cast<int>(std::min<long long>(band / 10, 9));
-  return static_cast<uint8_t>(settings[firstSetting + index] & 0xFF);
+  return static_cast<uint8_t>(settings[static_cast<int>(firstBand) + index] & 0xFF);
 }
 
 uint8_t blastDamage(double d) {
@@ -81,13 +72,9 @@ uint8_t blastDamage(double d) {
   return 0;
 }
 
-void resolveStrikes(Context& ctx) {
-  resolveStrikes(ctx, spotsAtTanks(ctx.state));
-}
-
-void resolveStrikes(Context& ctx, const TankCodeSpots& spots) {
+void resolveStrikes(World& ctx, const TankCodeSpots& spots, const TurnProgress& progress) {
   for (int k = 1; k <= kStrikeSlots; ++k) {
-    if (k % kStrikeSlotsPerMark == 0) write(ctx.door, " .");
+    if (k % kStrikeSlotsPerMark == 0) progress(TurnMark::step);
     const ShellRecord& strike = ctx.state.strikes[k];
     if (strike.owner == 0) continue;
     for (int i = 1; i <= kPlayerSlots; ++i) {
@@ -99,15 +86,16 @@ void resolveStrikes(Context& ctx, const TankCodeSpots& spots) {
         case kStrikeShell:
           applyDamage(ctx, i,
                       bandDamage(ctx.settings, static_cast<int>(m),
-                                 ctx.settings[kShellRadiusSetting], kShellDamageSettings),
+                                 ctx.settings[Setting::blastRadiusShell], Setting::shellDamage00),
                       spots[i]);
           payOwner(ctx, strike.owner, strikePoints(m));
           break;
         case kStrikeMissile:
-          applyDamage(ctx, i,
-                      bandDamage(ctx.settings, static_cast<int>(m),
-                                 ctx.settings[kMissileRadiusSetting], kMissileDamageSettings),
-                      spots[i]);
+          applyDamage(
+              ctx, i,
+              bandDamage(ctx.settings, static_cast<int>(m),
+                         ctx.settings[Setting::blastRadiusMissile], Setting::missileDamage00),
+              spots[i]);
           payOwner(ctx, strike.owner, strikePoints(m));
           break;
         case kStrikeDestruct:
@@ -120,8 +108,8 @@ void resolveStrikes(Context& ctx, const TankCodeSpots& spots) {
   }
 }
 
-void resolveBaseMissiles(Context& ctx) {
-  const int reach = ctx.settings[kMissileRadiusSetting];
+void resolveBaseMissiles(World& ctx) {
+  const int reach = ctx.settings[Setting::blastRadiusMissile];
   for (int k = 1; k <= kStrikeSlots; ++k) {
     ShellRecord& strike = ctx.state.strikes[k];
     if (strike.kind == kStrikeMissile) {

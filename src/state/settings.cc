@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/format.h"
+#include "base/whole_number.h"
 #include "state/codecs.h"
 #include "state/state_files.h"
 
@@ -44,7 +44,7 @@ Settings readSettings(const std::filesystem::path& dir) {
 }
 
 double muzzleSpeedFor(const Settings& s) {
-  return s[4] * 6.6666667;
+  return s[Setting::muzzleSpeedFactor] * 6.6666667;
 }
 
 }  // namespace krm

@@ -130,7 +130,7 @@ TEST(DamageControl, RaiseOfAFullSystemIsTakenBackForNothing) {
             visible(kEol + passToPrompt(3, status, 'M') + kEol +
                     line("That system does not need repair, sir.") + passToPrompt(3, status, 'Q') +
                     kEol + line("Repairs locked in and working!")));
-  EXPECT_EQ(r.me().sysCannon, r.w.settings[48]);
+  EXPECT_EQ(r.me().sysCannon, r.w.settings[Setting::maxCannon]);
   EXPECT_EQ(r.me().repairsToday, 1);
 }
 
@@ -219,7 +219,7 @@ struct CapacityCase {
   int baseDx, baseDy;
   int speed;
   bool baseStanding;
-  int factorTenths;  // settings[47]
+  int factorTenths;  // settings[Setting::baseRepairTenths]
   const char* offered;
 };
 
@@ -239,7 +239,7 @@ TEST_P(RepairCapacity, DependsOnTheBaseWorkshop) {
     me.baseX = 0;
   }
   me.baseY = static_cast<uint8_t>(me.tankY + c.baseDy);
-  r.w.settings[47] = static_cast<int16_t>(c.factorTenths);
+  r.w.settings[Setting::baseRepairTenths] = static_cast<int16_t>(c.factorTenths);
   const std::string out = r.run("Q");
   EXPECT_EQ(offeredCapacities(out), (std::vector<std::string>{c.offered}));
 }
@@ -267,7 +267,7 @@ TEST(DamageControl, BaseWithNoCapacityLocksInAtOnce) {
   r.me().sysDamageControl = 3;
   r.me().baseX = r.me().tankX;
   r.me().baseY = static_cast<uint8_t>(r.me().tankY - 1);
-  r.w.settings[47] = 1;  // 0.1 x 3 rounds to 0
+  r.w.settings[Setting::baseRepairTenths] = 1;  // 0.1 x 3 rounds to 0
   EXPECT_EQ(visible(r.run("M")), visible(kAnsiEol + kAnsiEol + kAnsiEol +
                                          "\x1b[37mRepairs locked in and working!" + kAnsiEol));
   EXPECT_EQ(r.me().repairsToday, 1);
@@ -278,7 +278,7 @@ TEST(DamageControl, NegativeFactorGivesNoCapacity) {
   RepairWorld r;
   r.me().baseX = r.me().tankX;
   r.me().baseY = r.me().tankY;
-  r.w.settings[47] = -25;
+  r.w.settings[Setting::baseRepairTenths] = -25;
   const std::string out = r.run("M");
   EXPECT_EQ(count(out, kPrompt), 0u);
   EXPECT_EQ(r.me().repairsToday, 1);
@@ -286,11 +286,11 @@ TEST(DamageControl, NegativeFactorGivesNoCapacity) {
 
 TEST(DamageControl, CapacityOfAnOddFactorStaysInSixteenBits) {
   RepairWorld r;
-  r.w.settings[54] = 255;
+  r.w.settings[Setting::maxDamageControl] = 255;
   r.me().sysDamageControl = 255;
   r.me().baseX = r.me().tankX;
   r.me().baseY = r.me().tankY;
-  r.w.settings[47] = 32767;  // 3276.7 x 255 would not fit
+  r.w.settings[Setting::baseRepairTenths] = 32767;  // 3276.7 x 255 would not fit
   EXPECT_EQ(offeredCapacities(r.run("Q")), (std::vector<std::string>{"32,767"}));
 }
 
@@ -337,7 +337,7 @@ TEST(DamageControl, AbortIsYellowAfterTheWhiteSwitch) {
 // order that stands above its maximum, whichever system was raised.
 TEST(DamageControl, SystemAlreadyAboveItsMaximumIsLoweredFirst) {
   RepairWorld r;
-  r.w.settings[48] = 5;  // the cannon's maximum, below its level
+  r.w.settings[Setting::maxCannon] = 5;  // the cannon's maximum, below its level
   r.me().sysCannon = 10;
   r.me().sysEngine = 5;
   r.me().sysDamageControl = 3;
@@ -351,7 +351,7 @@ TEST(DamageControl, SystemAlreadyAboveItsMaximumIsLoweredFirst) {
 
 TEST(DamageControl, LevelAtTheTopOfItsByteIsNeverWrapped) {
   RepairWorld r;
-  r.w.settings[48] = 255;
+  r.w.settings[Setting::maxCannon] = 255;
   r.me().sysCannon = 255;
   r.me().sysDamageControl = 3;
   const std::string out = r.run("MQ");
@@ -362,7 +362,7 @@ TEST(DamageControl, LevelAtTheTopOfItsByteIsNeverWrapped) {
 
 TEST(DamageControl, DestroyedSystemIsNeverLoweredBelowZero) {
   RepairWorld r;
-  r.w.settings[48] = -1;  // a nonsense maximum below every level
+  r.w.settings[Setting::maxCannon] = -1;  // a nonsense maximum below every level
   r.me().sysCannon = 0;
   r.me().sysEngine = 4;
   r.me().sysDamageControl = 3;
@@ -377,7 +377,7 @@ TEST(DamageControl, EndOfVisitAtThePromptEndsTheOrder) {
     RepairWorld r;  // no key at all: the link is gone at the first prompt
     r.me().sysDamageControl = 3;
     mustFinish([&r] { r.run(""); });
-    EXPECT_EQ(r.me().sysCannon, r.w.settings[48]);
+    EXPECT_EQ(r.me().sysCannon, r.w.settings[Setting::maxCannon]);
     EXPECT_EQ(r.me().repairsToday, 0);
   }
   {

@@ -54,8 +54,7 @@ class TrackingReportTest : public testing::TestWithParam<RangeCase> {};
 TEST_P(TrackingReportTest, ReportsTheRangeOfTheNewElevation) {
   const RangeCase& c = GetParam();
   TestWorld w;
-  w.settings[4] = c.settings4;
-  w.ctx.muzzleSpeed = muzzleSpeedFor(w.settings);
+  w.settings[Setting::muzzleSpeedFactor] = c.settings4;
   PlayerRecord& me = w.seat(3, 1003, "ALICE", 100, 100);
   me.turretElevation = 45;
   w.term.type(std::string("0\r") + c.elevation + "\r");
@@ -294,8 +293,7 @@ TEST(FireMainGun, LastCellBeforeTheWallIsStillHit) {
 // would wrap to 8 and land the shell at (108, 100) instead of the wall.
 TEST(FireMainGun, VeryLongShotHitsTheWallInsteadOfWrapping) {
   Gunner g;
-  g.w.settings[4] = 3801;
-  g.w.ctx.muzzleSpeed = muzzleSpeedFor(g.w.settings);
+  g.w.settings[Setting::muzzleSpeedFactor] = 3801;
   g.me.turretElevation = 45;
   const std::string out = g.fire();
   EXPECT_NE(out.find("The shell will hit the arena wall, sir!"), std::string::npos) << visible(out);
@@ -304,7 +302,7 @@ TEST(FireMainGun, VeryLongShotHitsTheWallInsteadOfWrapping) {
 
 TEST(FireMainGun, HeatLimitAllowsOneShotMoreThanTheSetting) {
   Gunner g;
-  g.w.settings[14] = 3;
+  g.w.settings[Setting::gunHeatLimit] = 3;
   g.me.turretElevation = 20;
   const uint8_t shells = g.me.shells;
   for (int shot = 1; shot <= 4; ++shot) {
@@ -333,7 +331,7 @@ class FireRefusalTest : public testing::TestWithParam<RefusalCase> {};
 TEST_P(FireRefusalTest, RefusalsComeInTheirOrderAndChangeNothing) {
   const RefusalCase& c = GetParam();
   Gunner g;
-  g.w.settings[14] = 3;
+  g.w.settings[Setting::gunHeatLimit] = 3;
   g.me.sysCannon = c.sysCannon;
   g.me.shotsToday = c.shotsToday;
   g.me.shells = c.shells;

@@ -161,7 +161,7 @@ TEST_P(SpeedRangeTest, OffersAndAcceptsExactlyTheRange) {
   const SpeedRangeCase& c = GetParam();
   TestWorld w;
   PlayerRecord& me = w.seat(3, 1003, "ALICE", 100, 100);
-  w.settings[5] = c.topSpeed;
+  w.settings[Setting::topSpeed] = c.topSpeed;
   me.speed = c.speed;
   me.sysEngine = c.sysEngine;
   std::string keys = "90\r" + std::to_string(c.hi + 1) + "\r";
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, SpeedRangeTest,
 TEST(ChangeCourseSpeed, SpeedAboveTopSpeedLeavesOnlyEnter) {
   TestWorld w;
   PlayerRecord& me = w.seat(3, 1003, "ALICE", 100, 100);
-  me.speed = 90;  // settings[5] is 60: lo 75 lies above hi 60
+  me.speed = 90;  // settings[Setting::topSpeed] is 60: lo 75 lies above hi 60
   me.targetSpeed = 90;
   w.term.type("90\r60\r90\r75\r90\r\r");
 

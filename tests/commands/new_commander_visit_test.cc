@@ -126,7 +126,7 @@ TEST_F(NewCommanderVisit, EveryScreenOfTheVisitAndTheMessageArrivesNextVisit) {
   GameState s = saved();
   EXPECT_EQ(s.players[3].accountId, 77);
   EXPECT_EQ(s.names[3], "REX");
-  EXPECT_EQ(s.players[3].riscsLeft, w.settings[10] - 1);
+  EXPECT_EQ(s.players[3].riscsLeft, w.settings[Setting::riscsMax] - 1);
   EXPECT_EQ(s.players[3].sysCannon, 8);
   EXPECT_EQ(s.players[3].repairsToday, 1);
   EXPECT_EQ(s.messages[1], (MessageRecord{1, 3, "Rex here, hello."}));

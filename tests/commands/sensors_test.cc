@@ -407,7 +407,7 @@ TEST(LaunchRisc, PromptAndReportColours) {
             visible(kAnsiEol + "\x1b[35mAre you sure you want to launch a RISC? (Y/N) > " +
                     "\x1b[32mYes" + kAnsiEol + kAnsiEol + "\x1b[33mRISC launched, sir. . ." +
                     kAnsiEol + "No intense heat sources in range, sir." + kAnsiEol));
-  EXPECT_EQ(s.me().riscsLeft, s.w.settings[10] - 1);
+  EXPECT_EQ(s.me().riscsLeft, s.w.settings[Setting::riscsMax] - 1);
 }
 
 TEST(LaunchRisc, NoRocketOnceTheVisitIsOver) {

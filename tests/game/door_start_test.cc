@@ -13,7 +13,7 @@
 #include "game/visit.h"
 #include "state/codecs.h"
 #include "state/game_lock.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "state/state_files.h"
 #include "state/visit_log.h"
 #include "support/fake_clock.h"

@@ -67,7 +67,7 @@ class BuildNewGame : public ::testing::TestWithParam<BuildCase> {
  protected:
   void SetUp() override {
     settings = shippedSettings();
-    settings[3] = static_cast<int16_t>(GetParam().spacing);
+    settings[Setting::baseSpacing] = static_cast<int16_t>(GetParam().spacing);
     rng.reseed(GetParam().seed);
     ok = buildNewGame(settings, rng, game, door);
     ASSERT_TRUE(ok);

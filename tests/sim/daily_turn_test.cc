@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/systems_status.h"
+#include "game/visit_state.h"
 #include "sim/damage.h"
+#include "sim/movement.h"
+#include "sim/systems.h"
 #include "state/codecs.h"
-#include "state/seating.h"
 #include "state/state_files.h"
 #include "support/test_world.h"
 #include "support/world_builder.h"
@@ -17,7 +20,6 @@
 namespace krm {
 namespace {
 
-using test::levelSum;
 using test::setAllLevels;
 using test::TestWorld;
 
@@ -55,7 +57,7 @@ class DailyTurnTest : public ::testing::Test {
   bool runTurn(int16_t storedDay = kToday - 1) {
     w.dir.write("date.tnk", encodeDateFile(storedDay));
     w.writeStateFiles();
-    const bool ran = runDailyTurn(w.ctx);
+    const bool ran = w.runDailyTurnFromFiles();
     turnOutput = w.term.takeOutput();
     saveState(w.ctx);
     w.term.takeOutput();
@@ -93,7 +95,7 @@ TEST_F(DailyTurnTest, StoredDayOfTodayRunsNothing) {
   w.dir.write("date.tnk", encodeDateFile(kToday));
   w.writeStateFiles();
   const GameState before = w.state;
-  EXPECT_FALSE(runDailyTurn(w.ctx));
+  EXPECT_FALSE(w.runDailyTurnFromFiles());
   EXPECT_EQ(w.term.takeOutput(), "");
   EXPECT_FALSE(w.state.turn.pending);
   EXPECT_EQ(w.state.players, before.players);
@@ -108,7 +110,7 @@ TEST_F(DailyTurnTest, AnyOtherStoredDayStartsTheTurn) {
     TestWorld fresh;
     fresh.dir.write("date.tnk", encodeDateFile(stored));
     fresh.writeStateFiles();
-    EXPECT_TRUE(runDailyTurn(fresh.ctx)) << stored;
+    EXPECT_TRUE(fresh.runDailyTurnFromFiles()) << stored;
     EXPECT_EQ(fresh.state.turn.day, kToday);
   }
 }
@@ -261,7 +263,7 @@ TEST_F(DailyTurnTest, CrippledEngineSlowsTheSecondLeg) {
     p.sysEngine = c.engine;
     fresh.dir.write("date.tnk", encodeDateFile(1));
     fresh.writeStateFiles();
-    ASSERT_TRUE(runDailyTurn(fresh.ctx));
+    ASSERT_TRUE(fresh.runDailyTurnFromFiles());
     EXPECT_EQ(p.tankX, c.finalX) << "engine " << int(c.engine);
     EXPECT_EQ(p.speed, c.speed);
     EXPECT_EQ(p.targetSpeed, c.speed);
@@ -288,7 +290,7 @@ TEST_F(DailyTurnTest, ShellStrikeBetweenTheLegsOnAMovingTankWritesNoGround) {
   a.groundUnderTank = kGroundLight;
   w.state.map.set(102, 100, kGroundDark);
   seat(2, 20, 20);
-  w.settings[18] = 100;
+  w.settings[Setting::shellDamage00] = 100;
   book(1, 2, 102, 100, kStrikeShell);
   runTurn();
   const SavedGame g = saved();
@@ -314,7 +316,7 @@ TEST_F(DailyTurnTest, ShellPaysTwentyEightThousandFourHundred) {
 }
 
 TEST_F(DailyTurnTest, MissileDestroysTwoBasesAndSparesTheOneAtItsReach) {
-  w.settings[17] = 10;
+  w.settings[Setting::blastRadiusMissile] = 10;
   for (int k = 28; k <= 37; ++k) w.settings[k] = 0;  // no tank damage: only the bases
   seat(1, 20, 20);                                   // the owner, base (20, 19)
   PlayerRecord& b = seat(2, 103, 105);               // base (103, 104): 5 km
@@ -401,14 +403,21 @@ TEST_F(DailyTurnTest, ResupplyCloseToTheBaseAtLowSpeed) {
     p.abmsLeft = 2;
     fresh.dir.write("date.tnk", encodeDateFile(1));
     fresh.writeStateFiles();
-    ASSERT_TRUE(runDailyTurn(fresh.ctx));
+    ASSERT_TRUE(fresh.runDailyTurnFromFiles());
     saveState(fresh.ctx);
     PlayerRecord got =
         decodePlayer(reinterpret_cast<const uint8_t*>(fresh.dir.read("players.tnk").data()));
     const Settings& s = fresh.settings;
-    EXPECT_EQ(got.mines, c.resupplied ? std::min(3 + s[12], int(s[9])) : 3) << c.tankX;
-    EXPECT_EQ(got.shells, c.resupplied ? std::min(4 + s[11], int(s[8])) : 4) << c.tankX;
-    EXPECT_EQ(got.riscsLeft, c.resupplied ? std::min(1 + s[13], int(s[10])) : 1) << c.tankX;
+    EXPECT_EQ(got.mines,
+              c.resupplied ? std::min(3 + s[Setting::minesResupply], int(s[Setting::minesMax])) : 3)
+        << c.tankX;
+    EXPECT_EQ(got.shells, c.resupplied
+                              ? std::min(4 + s[Setting::shellsResupply], int(s[Setting::shellsMax]))
+                              : 4)
+        << c.tankX;
+    EXPECT_EQ(got.riscsLeft,
+              c.resupplied ? std::min(1 + s[Setting::riscsResupply], int(s[Setting::riscsMax])) : 1)
+        << c.tankX;
     EXPECT_EQ(got.abmsLeft, 2);
   }
 }
@@ -416,12 +425,12 @@ TEST_F(DailyTurnTest, ResupplyCloseToTheBaseAtLowSpeed) {
 TEST(Resupply, FillsToTheMaximaAndNeverPastThem) {
   TestWorld w;
   PlayerRecord& p = w.seat(1, 1001, "P1", 100, 101);
-  w.settings[9] = 250;
-  w.settings[12] = 10;
-  w.settings[8] = 50;
-  w.settings[11] = 10;
-  w.settings[10] = 10;
-  w.settings[13] = 2;
+  w.settings[Setting::minesMax] = 250;
+  w.settings[Setting::minesResupply] = 10;
+  w.settings[Setting::shellsMax] = 50;
+  w.settings[Setting::shellsResupply] = 10;
+  w.settings[Setting::riscsMax] = 10;
+  w.settings[Setting::riscsResupply] = 2;
   struct Case {
     int mines, shells, riscs;
     int wantMines, wantShells, wantRiscs;
@@ -463,12 +472,12 @@ TEST(Resupply, NoneWhenMovingFastOrWithoutABase) {
 TEST(Resupply, SettingsOutsideTheFieldsStayInsideThem) {
   TestWorld w;
   PlayerRecord& p = w.seat(1, 1001, "P1", 100, 101);
-  w.settings[9] = 1000;
-  w.settings[12] = 1000;
-  w.settings[8] = -5;
-  w.settings[11] = 3;
-  w.settings[10] = 32767;
-  w.settings[13] = 32767;
+  w.settings[Setting::minesMax] = 1000;
+  w.settings[Setting::minesResupply] = 1000;
+  w.settings[Setting::shellsMax] = -5;
+  w.settings[Setting::shellsResupply] = 3;
+  w.settings[Setting::riscsMax] = 32767;
+  w.settings[Setting::riscsResupply] = 32767;
   p.mines = 10;
   p.shells = 10;
   p.riscsLeft = 32767;
@@ -488,9 +497,8 @@ TEST(PathMines, CountsOnlyOtherPlayersMinesOnThePath) {
   w.state.map.set(101, 103, 25);  // beside the path
   w.state.map.set(100, 104, 11);  // a base is not examined
   w.state.map.set(100, 106, 22);  // beyond the end
-  w.ctx.newX = 100;
-  w.ctx.newY = 105;
-  EXPECT_EQ(pathMines(w.ctx, 3), 2);
+  const Cell end{100, 105};
+  EXPECT_EQ(pathMines(w.ctx, 3, end), 2);
   EXPECT_TRUE(w.state.map.at(100, 101) == 176 || w.state.map.at(100, 101) == 177);
   EXPECT_EQ(w.state.map.at(100, 102), 23);
   EXPECT_TRUE(isGround(w.state.map.at(100, 103)));
@@ -498,7 +506,7 @@ TEST(PathMines, CountsOnlyOtherPlayersMinesOnThePath) {
   EXPECT_EQ(w.state.map.at(100, 104), 11);
   EXPECT_EQ(w.state.map.at(100, 106), 22);
   // A second sweep finds nothing more: a mine goes off once.
-  EXPECT_EQ(pathMines(w.ctx, 3), 0);
+  EXPECT_EQ(pathMines(w.ctx, 3, end), 0);
 }
 
 TEST(PathMines, ZeroLengthSweepSamplesOnlyTheStartingCell) {
@@ -507,9 +515,8 @@ TEST(PathMines, ZeroLengthSweepSamplesOnlyTheStartingCell) {
   p.heading = 0;
   w.state.map.set(100, 100, 22);
   w.state.map.set(101, 100, 22);
-  w.ctx.newX = 100;
-  w.ctx.newY = 100;
-  EXPECT_EQ(pathMines(w.ctx, 1), 1);
+  const Cell end{100, 100};
+  EXPECT_EQ(pathMines(w.ctx, 1, end), 1);
   EXPECT_EQ(w.state.map.at(101, 100), 22);
 }
 
@@ -519,10 +526,9 @@ TEST(PathMines, SamplesBeyondTheWallAreSkipped) {
   p.heading = 30;
   w.state.map.set(199, 2, 22);
   // A leg clamped at the North-East corner: the last sample of its sweep lies at x = 201.
-  w.ctx.newX = 200;
-  w.ctx.newY = 1;
+  const Cell end{200, 1};
   const ArenaMap before = w.state.map;
-  const int found = pathMines(w.ctx, 1);
+  const int found = pathMines(w.ctx, 1, end);
   EXPECT_EQ(found, 1);
   ArenaMap expected = before;
   expected.set(199, 2, w.state.map.at(199, 2));
@@ -551,10 +557,10 @@ TEST_F(DailyTurnTest, CoordinatesOutsideTheArenaInTheFilesDoNoHarm) {
 // turn, and the S command shows what it did to the tanks.
 TEST_F(DailyTurnTest, CollisionCourseShowsTheDamageInTheSystemsStatus) {
   for (int k = 48; k <= 56; ++k) w.settings[k] = 10;
-  w.settings[15] = 3;
-  w.settings[18] = 3;  // shell on the cell: 3 hits
-  w.settings[17] = 10;
-  w.settings[28] = 0;
+  w.settings[Setting::blastRadiusShell] = 3;
+  w.settings[Setting::shellDamage00] = 3;  // shell on the cell: 3 hits
+  w.settings[Setting::blastRadiusMissile] = 10;
+  w.settings[Setting::missileDamage00] = 0;
   PlayerRecord& a = seat(1, 90, 100, 25, 0);     // East, 5 then 20 km
   PlayerRecord& b = seat(2, 120, 100, 25, 180);  // West
   setAllLevels(a, 10);

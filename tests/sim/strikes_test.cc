@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "game/turn_screen.h"
+#include "sim/systems.h"
 #include "support/test_world.h"
 #include "support/world_builder.h"
 
 namespace krm {
 namespace {
 
-using test::levelSum;
 using test::setAllLevels;
 using test::TestWorld;
 
@@ -48,10 +49,10 @@ TEST(BandDamage, ShellBandsForRadiusTwoAndThree) {
       {10, 10, 110}, {10, 11, 0}, {10, 9, 110}, {10, 8, 109},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(bandDamage(s, c.m, c.radius, 18), c.shellKind)
+    EXPECT_EQ(bandDamage(s, c.m, c.radius, Setting::shellDamage00), c.shellKind)
         << "radius " << c.radius << " m " << c.m;
     const int missileKind = c.shellKind == 0 ? 0 : c.shellKind + 20;
-    EXPECT_EQ(bandDamage(s, c.m, c.radius, 28), missileKind)
+    EXPECT_EQ(bandDamage(s, c.m, c.radius, Setting::missileDamage00), missileKind)
         << "radius " << c.radius << " m " << c.m;
   }
 }
@@ -60,9 +61,9 @@ TEST(BandDamage, RadiusBelowOneReachesOnlyItsOwnCell) {
   Settings s;
   markBands(s);
   for (int radius : {0, -1, -32768}) {
-    EXPECT_EQ(bandDamage(s, 0, radius, 18), 101) << radius;
-    EXPECT_EQ(bandDamage(s, 1, radius, 18), 0) << radius;
-    EXPECT_EQ(bandDamage(s, 283, radius, 28), 0) << radius;
+    EXPECT_EQ(bandDamage(s, 0, radius, Setting::shellDamage00), 101) << radius;
+    EXPECT_EQ(bandDamage(s, 1, radius, Setting::shellDamage00), 0) << radius;
+    EXPECT_EQ(bandDamage(s, 283, radius, Setting::missileDamage00), 0) << radius;
   }
 }
 
@@ -70,8 +71,8 @@ TEST(BandDamage, OnlyTheLowByteOfASettingCounts) {
   Settings s;
   s[18] = 0x0107;
   s[19] = 0x0100;
-  EXPECT_EQ(bandDamage(s, 0, 10, 18), 7);
-  EXPECT_EQ(bandDamage(s, 1, 10, 18), 0);
+  EXPECT_EQ(bandDamage(s, 0, 10, Setting::shellDamage00), 7);
+  EXPECT_EQ(bandDamage(s, 1, 10, Setting::shellDamage00), 0);
 }
 
 struct BlastCase {
@@ -118,9 +119,9 @@ class StrikeTest : public ::testing::Test {
 
 TEST_F(StrikeTest, ShellOnTheTanksOwnCellUsesTheFirstBand) {
   PlayerRecord& a = seat(1, 50, 50);
-  w.settings[18] = 3;
+  w.settings[Setting::shellDamage00] = 3;
   book(7, 1, 50, 50, kStrikeShell);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(a), 900 - 3);
   EXPECT_EQ(w.state.turn.resultLog, "P1's tank suffered light shock damage!\r\n");
   EXPECT_EQ(a.score, 10000);
@@ -129,11 +130,11 @@ TEST_F(StrikeTest, ShellOnTheTanksOwnCellUsesTheFirstBand) {
 TEST_F(StrikeTest, ZeroDamageSettingWritesNothingButPays) {
   PlayerRecord& a = seat(1, 50, 50);
   PlayerRecord& b = seat(2, 52, 50);
-  w.settings[15] = 3;
-  w.settings[24] = 0;  // band 67
+  w.settings[Setting::blastRadiusShell] = 3;
+  w.settings[Setting::shellDamage60] = 0;  // band 67
   book(1, 1, 50, 50, kStrikeShell);
   a.tankX = 150;  // far off: only b is near
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(b), 900);
   EXPECT_EQ(w.state.turn.resultLog, "");
   // b at 2 km, a at 100 km.
@@ -146,18 +147,18 @@ TEST_F(StrikeTest, ShellPaysItsOwnerForEveryTankOnTheArena) {
   seat(2, 150, 100);                        // 50 km
   owner.score = 5;
   book(1, 3, 100, 100, kStrikeShell);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(owner.score, 5 + 28400);
   EXPECT_EQ(w.state.players[1].score, 0);
 }
 
 TEST_F(StrikeTest, MissileUsesItsOwnRadiusAndBands) {
   markBands(w.settings);
-  w.settings[17] = 10;
+  w.settings[Setting::blastRadiusMissile] = 10;
   PlayerRecord& a = seat(1, 100, 105);  // 5 km: band 50
   PlayerRecord& b = seat(2, 100, 111);  // 11 km: beyond
   book(1, 2, 100, 100, kStrikeMissile);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(a), 900 - 126);
   EXPECT_EQ(levelSum(b), 900);
   EXPECT_EQ(b.score, 10 * (1000 - 5) + 10 * (1000 - 11));
@@ -165,13 +166,13 @@ TEST_F(StrikeTest, MissileUsesItsOwnRadiusAndBands) {
 
 TEST_F(StrikeTest, ZeroRadiusHitsOnlyTheStrikeCell) {
   markBands(w.settings);
-  w.settings[15] = 0;
-  w.settings[17] = 0;
+  w.settings[Setting::blastRadiusShell] = 0;
+  w.settings[Setting::blastRadiusMissile] = 0;
   PlayerRecord& a = seat(1, 100, 100);
   PlayerRecord& b = seat(2, 101, 100);
   book(1, 1, 100, 100, kStrikeShell);
   book(2, 1, 100, 100, kStrikeMissile);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(a), 900 - 101 - 121);
   EXPECT_EQ(levelSum(b), 900);
   EXPECT_EQ(a.score, 2 * 10000 + 2 * 9990);
@@ -192,7 +193,7 @@ TEST_F(StrikeTest, DestructBlastHitsItsOwnerAndTheTanksAround) {
   PlayerRecord& owner = seat(1, 30, 30);  // far from where the charge went off
   for (const auto& r : rings) seat(r.slot, r.x, r.y);
   book(40, 1, 100, 100, kStrikeDestruct);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(owner), 900 - 54);
   for (const auto& r : rings) {
     EXPECT_EQ(levelSum(w.state.players[r.slot]), 900 - r.hits) << "slot " << r.slot;
@@ -205,10 +206,10 @@ TEST_F(StrikeTest, TankDestroyedByAnEarlierPairIsNoLongerATarget) {
   PlayerRecord& a = seat(1, 60, 60);
   PlayerRecord& owner = seat(2, 160, 60);  // 100 km away
   setAllLevels(a, 1);
-  w.settings[18] = 200;
+  w.settings[Setting::shellDamage00] = 200;
   book(1, 2, 60, 60, kStrikeShell);
   book(2, 2, 60, 60, kStrikeShell);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(a.tankX, 0);
   EXPECT_EQ(w.state.map.at(60, 60), a.groundUnderTank);
   // Slot 1 pays for a (its damage destroyed it) and the owner; slot 2 only for the owner.
@@ -223,7 +224,7 @@ TEST_F(StrikeTest, FreeSlotsAndFreePlayerSlotsTakeNoPart) {
   ghost.accountId = 0;               // an unheld slot's tank is no target
   book(1, 0, 60, 60, kStrikeShell);  // free strike slot
   book(2, 1, 60, 60, kStrikeShell);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(ghost), 900);
   EXPECT_LT(levelSum(a), 900);
   EXPECT_EQ(a.score, 10000);
@@ -234,8 +235,8 @@ TEST_F(StrikeTest, StrayOwnerNumberDamagesButPaysNoOne) {
   book(1, 37, 60, 60, kStrikeShell);
   book(2, 200, 60, 60, kStrikeDestruct);
   book(3, 1, 60, 60, 9);  // an unknown kind lands nowhere
-  resolveStrikes(w.ctx);
-  EXPECT_EQ(levelSum(a), 900 - w.settings[18] - 147);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
+  EXPECT_EQ(levelSum(a), 900 - w.settings[Setting::shellDamage00] - 147);
   EXPECT_EQ(a.score, 0);
 }
 
@@ -243,7 +244,7 @@ TEST_F(StrikeTest, ScoreStaysAtTheTopOfItsRange) {
   PlayerRecord& a = seat(1, 60, 60);
   a.score = std::numeric_limits<int32_t>::max() - 100;
   book(1, 1, 60, 60, kStrikeShell);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(a.score, std::numeric_limits<int32_t>::max());
   addScore(a, -5);
   EXPECT_EQ(a.score, std::numeric_limits<int32_t>::max() - 5);
@@ -253,14 +254,14 @@ TEST_F(StrikeTest, ScoreStaysAtTheTopOfItsRange) {
 }
 
 TEST_F(StrikeTest, TenProgressMarksOneEveryFourthSlot) {
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(w.term.takeOutput(), " . . . . . . . . . .");
 }
 
 class BaseMissileTest : public StrikeTest {};
 
 TEST_F(BaseMissileTest, DestroysEveryBaseStrictlyWithinReach) {
-  w.settings[17] = 10;
+  w.settings[Setting::blastRadiusMissile] = 10;
   PlayerRecord& owner = seat(1, 20, 20);
   PlayerRecord& b = seat(2, 103, 105);  // base (103, 104): 5 km
   PlayerRecord& c = seat(3, 96, 98);    // base (96, 97): 5 km
@@ -278,7 +279,7 @@ TEST_F(BaseMissileTest, DestroysEveryBaseStrictlyWithinReach) {
 }
 
 TEST_F(BaseMissileTest, OwnBaseIsNoExceptionButGoneAndUnheldBasesAre) {
-  w.settings[17] = 10;
+  w.settings[Setting::blastRadiusMissile] = 10;
   PlayerRecord& owner = seat(1, 100, 101);  // base (100, 100)
   PlayerRecord& gone = seat(2, 102, 101);
   gone.baseX = 0;
@@ -294,7 +295,7 @@ TEST_F(BaseMissileTest, OwnBaseIsNoExceptionButGoneAndUnheldBasesAre) {
 }
 
 TEST_F(BaseMissileTest, ZeroReachDestroysNoBase) {
-  w.settings[17] = 0;
+  w.settings[Setting::blastRadiusMissile] = 0;
   PlayerRecord& a = seat(1, 100, 101);
   book(1, 1, a.baseX, a.baseY, kStrikeMissile);
   resolveBaseMissiles(w.ctx);

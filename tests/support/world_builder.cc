@@ -1,5 +1,6 @@
 #include "support/world_builder.h"
 
+#include "sim/systems.h"
 #include "support/game_dir.h"
 
 namespace krm::test {
@@ -25,32 +26,20 @@ PlayerRecord& seatCommander(GameState& g, const Settings& s, int slot, int accou
   p.groundUnderTank = g.map.at(x, y);
   g.map.set(x, y, static_cast<uint8_t>(slot));
   g.map.set(x, y - 1, static_cast<uint8_t>(slot + 10));
-  p.shells = static_cast<uint8_t>(s[8]);
-  p.mines = static_cast<uint8_t>(s[9]);
-  p.riscsLeft = s[10];
+  p.shells = static_cast<uint8_t>(s[Setting::shellsMax]);
+  p.mines = static_cast<uint8_t>(s[Setting::minesMax]);
+  p.riscsLeft = s[Setting::riscsMax];
   p.abmsLeft = 9;
-  p.sysCannon = static_cast<uint8_t>(s[48]);
-  p.sysEngine = static_cast<uint8_t>(s[49]);
-  p.sysRadar = static_cast<uint8_t>(s[50]);
-  p.sysTracking = static_cast<uint8_t>(s[51]);
-  p.sysNavigation = static_cast<uint8_t>(s[52]);
-  p.sysTurret = static_cast<uint8_t>(s[53]);
-  p.sysDamageControl = static_cast<uint8_t>(s[54]);
-  p.sysRisc = static_cast<uint8_t>(s[55]);
-  p.sysMineDropper = static_cast<uint8_t>(s[56]);
+  for (const TankSystem& system : kTankSystems) {
+    p.*system.level = static_cast<uint8_t>(s[system.fullLevel]);
+  }
   p.resultsSeen = 1;
   g.names[slot] = name;
   return p;
 }
 
-int levelSum(const PlayerRecord& p) {
-  return p.sysCannon + p.sysEngine + p.sysRadar + p.sysTracking + p.sysNavigation + p.sysTurret +
-         p.sysDamageControl + p.sysRisc + p.sysMineDropper;
-}
-
 void setAllLevels(PlayerRecord& p, uint8_t level) {
-  p.sysCannon = p.sysEngine = p.sysRadar = p.sysTracking = p.sysNavigation = p.sysTurret =
-      p.sysDamageControl = p.sysRisc = p.sysMineDropper = level;
+  for (const TankSystem& system : kTankSystems) p.*system.level = level;
 }
 
 int occurrences(std::string_view text, std::string_view part) {
