@@ -10,7 +10,7 @@ namespace krm {
 
 namespace {
 
-constexpr char kEndOfFile = 26;  // Ctrl-Z
+constexpr char kEndOfFile = 26;     // Ctrl-Z
 constexpr size_t kMostLines = 256;  // more than any layout has; the rest is not looked at
 
 std::string lower(std::string_view s) {
@@ -72,7 +72,9 @@ class Reader {
 
   size_t count() const { return lines_.size(); }
   bool has(size_t n) const { return n >= 1 && n <= lines_.size(); }
-  std::string_view line(size_t n) const { return has(n) ? trim(lines_[n - 1]) : std::string_view(); }
+  std::string_view line(size_t n) const {
+    return has(n) ? trim(lines_[n - 1]) : std::string_view();
+  }
 
   // Sets the error when the file has fewer than n lines.
   bool need(size_t n) {
@@ -149,7 +151,8 @@ void readDoorSys(Reader& r, DropInfo& d) {
   }
   d.ansi = upperCase(r.line(20)) == "GR";
   if (std::optional<long long> node = r.optionalWhole(4, "node")) d.node = saneCount(*node, 65535);
-  if (std::optional<long long> rows = r.optionalWhole(21, "page length")) d.rows = saneCount(*rows, 255);
+  if (std::optional<long long> rows = r.optionalWhole(21, "page length"))
+    d.rows = saneCount(*rows, 255);
 }
 
 // The node in the name DORINFOn.DEF: 1-9, then A-Z for 10-35; 0 (unknown) for anything else.
@@ -168,7 +171,8 @@ void readDorInfo(Reader& r, DropInfo& d, std::string_view fileName) {
   std::string last(r.line(8));
   d.alias = cleanName(last.empty() ? first : first + " " + last);
   d.ansi = r.line(10) != "0" && !r.line(10).empty();
-  if (std::optional<double> minutes = r.real(12, "minutes left")) d.secondsLeft = saneSeconds(*minutes * 60);
+  if (std::optional<double> minutes = r.real(12, "minutes left"))
+    d.secondsLeft = saneSeconds(*minutes * 60);
   d.node = dorInfoNode(fileName);
 }
 
@@ -177,10 +181,12 @@ void readChainTxt(Reader& r, DropInfo& d) {
   d.account = r.whole(1, "user number");
   d.alias = cleanName(r.line(2));
   if (d.alias.empty()) d.alias = cleanName(r.line(3));
-  if (std::optional<long long> cols = r.optionalWhole(9, "columns")) d.columns = saneCount(*cols, 255);
+  if (std::optional<long long> cols = r.optionalWhole(9, "columns"))
+    d.columns = saneCount(*cols, 255);
   if (std::optional<long long> rows = r.optionalWhole(10, "rows")) d.rows = saneCount(*rows, 255);
   d.ansi = r.line(14) == "1";
-  if (std::optional<double> seconds = r.real(16, "seconds left")) d.secondsLeft = saneSeconds(*seconds);
+  if (std::optional<double> seconds = r.real(16, "seconds left"))
+    d.secondsLeft = saneSeconds(*seconds);
 }
 
 bool isComLine(std::string_view s) {
@@ -195,7 +201,8 @@ std::optional<DropKind> kindFromContent(std::string_view bytes) {
   std::vector<std::string_view> lines = splitLines(bytes);
   auto at = [&](size_t n) { return n <= lines.size() ? trim(lines[n - 1]) : std::string_view(); };
   if (isComLine(at(1))) return DropKind::kDoorSys;
-  if (isComLine(at(4)) && upperCase(at(5)).find("BAUD") != std::string::npos) return DropKind::kDorInfo;
+  if (isComLine(at(4)) && upperCase(at(5)).find("BAUD") != std::string::npos)
+    return DropKind::kDorInfo;
   const std::string_view first = at(1);
   if ((first == "0" || first == "1" || first == "2") && lines.size() >= 10 && lines.size() <= 13) {
     return DropKind::kDoor32;

@@ -59,8 +59,8 @@ int waitForByte(Door& door) {
       next = std::min(next, left + 0.01);  // the time is up once strictly below zero
       if (timeWarningDue && !door.timeWarned) next = std::min(next, left - kTimeWarningSeconds);
     }
-    int byte = std::isinf(next) ? door.term.readByte()
-                                : door.term.readByteWithin(std::max(0.0, next));
+    int byte =
+        std::isinf(next) ? door.term.readByte() : door.term.readByteWithin(std::max(0.0, next));
     if (byte != Terminal::kNoByteYet) return byte;
 
     // The time of day falls back at midnight and may jump when the clock is set: a step of
@@ -83,8 +83,8 @@ int waitForByte(Door& door) {
       }
     }
     if (waited >= idleLimit) {
-      notice(door, "No key for " + spanText(idleLimit) +
-                       ": the door closes now. Your orders are saved.");
+      notice(door,
+             "No key for " + spanText(idleLimit) + ": the door closes now. Your orders are saved.");
       endSession(door, SessionEnd::kIdle);
       return -1;
     }

@@ -18,7 +18,8 @@ std::vector<std::string> wrapNotice(std::string_view text, int width) {
     std::string_view word = text.substr(i, end - i);
     i = end;
     while (!word.empty()) {
-      const size_t room = line.empty() ? most : (line.size() + 1 < most ? most - line.size() - 1 : 0);
+      const size_t room =
+          line.empty() ? most : (line.size() + 1 < most ? most - line.size() - 1 : 0);
       if (word.size() <= room) {
         if (!line.empty()) line += ' ';
         line += word;

@@ -35,7 +35,7 @@ struct Door {
   Terminal& term;
   Clock& clock;
   double idleLimitSeconds = kDefaultIdleSeconds;  // at every prompt; 0: no limit
-  bool timeWarned = false;                         // the time-nearly-up line was shown
+  bool timeWarned = false;                        // the time-nearly-up line was shown
 };
 
 // Sets sessionOver, keeping the first reason given.

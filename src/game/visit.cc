@@ -61,8 +61,8 @@ int playVisit(Door& door, Random& rng, const std::filesystem::path& dir, VisitLo
 
   showOpeningScreens(ctx);
   if (loadState(ctx)) {
-    log.append(who, "join: slot " + std::to_string(state.currentPlayer) + " as \"" + ctx.myName() +
-                        "\"");
+    log.append(
+        who, "join: slot " + std::to_string(state.currentPlayer) + " as \"" + ctx.myName() + "\"");
   }
   if (state.currentPlayer == 0) {
     saveState(ctx);

@@ -61,7 +61,8 @@ std::string logLine(std::string_view stamp, const LogCaller& who, std::string_vi
 VisitLog::VisitLog(std::filesystem::path dir, Now now, Errors errors)
     : path_(std::move(dir) / kVisitLogFile), now_(std::move(now)), errors_(std::move(errors)) {
   if (!now_) now_ = [] { return std::time(nullptr); };
-  if (!errors_) errors_ = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+  if (!errors_)
+    errors_ = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
 }
 
 void VisitLog::append(const LogCaller& who, std::string_view event) {

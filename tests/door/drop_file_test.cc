@@ -173,17 +173,17 @@ TEST_P(DropFileSaneValues, OddValuesBecomeSaneOnes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hostile, DropFileSaneValues,
-    ::testing::Values(SaneCase{"NegativeTime", door32("Rex", "-30", "1"), "Rex", 0, 1},
-                      SaneCase{"HugeTime", door32("Rex", "99999999999", "1"), "Rex", 86400, 1},
-                      SaneCase{"LongName", door32(std::string(200, 'N'), "5", "1"),
-                               "NNNNNNNNNNNNNNNNNNNNNNNNN", 300, 1},
-                      SaneCase{"ControlBytesInAlias", door32("R\x1b[2Je\x07x\x7f", "5", "1"),
-                               "R[2Jex", 300, 1},
-                      SaneCase{"NodeOutOfRange", door32("Rex", "5", "70000"), "Rex", 300, 0},
-                      SaneCase{"NoNodeLine",
-                               joined({"0", "-1", "0", "S", "7", "Real", "Rex", "1", "5", "1"}, "\n"),
-                               "Rex", 300, 0},
-                      SaneCase{"EmptyAliasTakesTheRealName", door32("", "5", "2"), "Real", 300, 2}),
+    ::testing::Values(
+        SaneCase{"NegativeTime", door32("Rex", "-30", "1"), "Rex", 0, 1},
+        SaneCase{"HugeTime", door32("Rex", "99999999999", "1"), "Rex", 86400, 1},
+        SaneCase{"LongName", door32(std::string(200, 'N'), "5", "1"), "NNNNNNNNNNNNNNNNNNNNNNNNN",
+                 300, 1},
+        SaneCase{"ControlBytesInAlias", door32("R\x1b[2Je\x07x\x7f", "5", "1"), "R[2Jex", 300, 1},
+        SaneCase{"NodeOutOfRange", door32("Rex", "5", "70000"), "Rex", 300, 0},
+        SaneCase{"NoNodeLine",
+                 joined({"0", "-1", "0", "S", "7", "Real", "Rex", "1", "5", "1"}, "\n"), "Rex", 300,
+                 0},
+        SaneCase{"EmptyAliasTakesTheRealName", door32("", "5", "2"), "Real", 300, 2}),
     [](const ::testing::TestParamInfo<SaneCase>& info) { return std::string(info.param.label); });
 
 struct BadCase {
@@ -211,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ShortDoorSys", "DOOR.SYS", joined(std::vector<std::string>(20, "1"), "\n"),
                 "DOOR.SYS has 20 lines, needs at least 26"},
         BadCase{"ShortChain", "CHAIN.TXT", "1\nRex\n", "needs at least 16"},
-        BadCase{"UserNumberNotANumber", "DOOR32.SYS", joined({"0", "-1", "0", "S", "seven", "Real", "Rex", "1", "5", "1", "1"}, "\n"),
+        BadCase{"UserNumberNotANumber", "DOOR32.SYS",
+                joined({"0", "-1", "0", "S", "seven", "Real", "Rex", "1", "5", "1", "1"}, "\n"),
                 "line 5 (user number) is not a whole number"},
         BadCase{"TimeNotANumber", "DOOR32.SYS", door32("Rex", "lots", "1"),
                 "line 9 (minutes left) is not a number"},

@@ -73,8 +73,10 @@ struct Fixture {
   Door door{term, clock};
 };
 
-const std::string kWarning = "\r\nAre you still there? Press a key within 60 seconds, or the door closes.\r\n";
-const std::string kClosing = "\r\nNo key for 5 minutes: the door closes now. Your orders are saved.\r\n";
+const std::string kWarning =
+    "\r\nAre you still there? Press a key within 60 seconds, or the door closes.\r\n";
+const std::string kClosing =
+    "\r\nNo key for 5 minutes: the door closes now. Your orders are saved.\r\n";
 
 TEST(IdleLimit, SilentCallerIsWarnedAMinuteBeforeAndLetGoAfterFiveMinutes) {
   // One case per kind of prompt that waits for the caller.
@@ -87,7 +89,12 @@ TEST(IdleLimit, SilentCallerIsWarnedAMinuteBeforeAndLetGoAfterFiveMinutes) {
       {"menu choice", [](Door& d) { readChoice(d, "QX"); }, ""},
       {"yes/no", [](Door& d) { askYesNo(d); }, ""},
       {"pause", [](Door& d) { pausePrompt(d); }, "[PAUSE]"},
-      {"line entry", [](Door& d) { std::string t; readLine(d, t, 20, false); }, ""},
+      {"line entry",
+       [](Door& d) {
+         std::string t;
+         readLine(d, t, 20, false);
+       },
+       ""},
   };
   for (const Prompt& p : prompts) {
     SCOPED_TRACE(p.name);
@@ -96,7 +103,8 @@ TEST(IdleLimit, SilentCallerIsWarnedAMinuteBeforeAndLetGoAfterFiveMinutes) {
     EXPECT_TRUE(f.door.session.sessionOver);
     EXPECT_EQ(f.door.session.ended, SessionEnd::kIdle);
     EXPECT_DOUBLE_EQ(f.term.waited, 300);
-    EXPECT_EQ(test::visible(f.term.output), test::visible(std::string(p.before) + kWarning + kClosing));
+    EXPECT_EQ(test::visible(f.term.output),
+              test::visible(std::string(p.before) + kWarning + kClosing));
   }
 }
 
@@ -154,7 +162,7 @@ TEST(TimeLimit, BeforeTheFirstMenuOnlyIdlenessEndsAWait) {
 }
 
 TEST(TimeLimit, APromptInsideACommandEndsTheVisitWhenTheTimeIsUsedUp) {
-  Fixture f(300, 3);  // three minutes
+  Fixture f(300, 3);     // three minutes
   showTimeLeft(f.door);  // the first menu
   f.term.output.clear();
   f.term.key('5', 190);  // the caller's key would come after the three minutes
@@ -214,15 +222,14 @@ TEST_P(WrapNoticeTest, BreaksAtBlanksBeforeTheLastColumn) {
   EXPECT_EQ(wrapNotice(GetParam().text, GetParam().width), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Widths, WrapNoticeTest,
-    ::testing::Values(WrapCase{"one two three", 80, {"one two three"}},
-                      WrapCase{"one two three", 8, {"one two", "three"}},
-                      WrapCase{"one two three", 7, {"one", "two", "three"}},
-                      WrapCase{"abcdefghij k", 5, {"abcd", "efgh", "ij k"}},
-                      WrapCase{"  spaced   out  ", 40, {"spaced out"}},
-                      WrapCase{"", 40, {""}},
-                      WrapCase{"ab cd", 2, {"a", "b", "c", "d"}}));
+INSTANTIATE_TEST_SUITE_P(Widths, WrapNoticeTest,
+                         ::testing::Values(WrapCase{"one two three", 80, {"one two three"}},
+                                           WrapCase{"one two three", 8, {"one two", "three"}},
+                                           WrapCase{"one two three", 7, {"one", "two", "three"}},
+                                           WrapCase{"abcdefghij k", 5, {"abcd", "efgh", "ij k"}},
+                                           WrapCase{"  spaced   out  ", 40, {"spaced out"}},
+                                           WrapCase{"", 40, {""}},
+                                           WrapCase{"ab cd", 2, {"a", "b", "c", "d"}}));
 
 }  // namespace
 }  // namespace krm

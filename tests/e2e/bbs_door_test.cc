@@ -136,8 +136,8 @@ void makeGame(const GameDir& dir) {
   for (const char* f : {"tankcfg.cfg", "credits.tnk", "opening.tnk", "Instruct.tnk"}) {
     dir.copyDefault(f);
   }
-  const std::string reset = "cd '" + dir.path().string() + "' && echo Y | '" + KRM_INIT_BIN +
-                            "' >/dev/null";
+  const std::string reset =
+      "cd '" + dir.path().string() + "' && echo Y | '" + KRM_INIT_BIN + "' >/dev/null";
   ASSERT_EQ(std::system(reset.c_str()), 0);
 }
 
@@ -202,7 +202,8 @@ struct Package {
 
 // The paths of the README's entries, and the tree of this build in their place.
 std::string localPaths(std::string command, const fs::path& game) {
-  command = replaced(command, "/opt/krm/bin/krm-door", std::string(KRM_SOURCE_DIR) + "/scripts/krm-door");
+  command =
+      replaced(command, "/opt/krm/bin/krm-door", std::string(KRM_SOURCE_DIR) + "/scripts/krm-door");
   return replaced(command, "/srv/bbs/doors/krm", game.string());
 }
 
@@ -228,10 +229,9 @@ const Package kPackages[] = {
        // D3: door32.sys in lower case in temp<node>/, LF, minutes; %P the temp path with its
        // slash, %3 the node; run by /bin/sh.
        fs::create_directories(bbs / "temp2");
-       bbs.write("temp2/door32.sys",
-                 lines({"2", "0", "38400", "Mystic 1.10 A38", "12", "Mike Real", "Mystic Mike", "20",
-                        "30", "1", "2"},
-                       "\n"));
+       bbs.write("temp2/door32.sys", lines({"2", "0", "38400", "Mystic 1.10 A38", "12", "Mike Real",
+                                            "Mystic Mike", "20", "30", "1", "2"},
+                                           "\n"));
        std::string data = readmeValue("**Mystic.**", "Data    : ");
        data = replaced(replaced(data, "%3", "2"), "%P", (bbs / "temp2").string() + "/");
        return Caller::shell(localPaths(data, gGame));
@@ -242,11 +242,38 @@ const Package kPackages[] = {
        // chain.txt in the instance's temp directory: LF, but CR LF on line 20; seconds as
        // "%8ld.00"; %C its path, %N the instance; run by bash -c.
        fs::create_directories(bbs / "temp1");
-       std::vector<std::string> l = {"5", "Walt", "Walt Real", "", "30", "M", "      0.00",
-                                     "12/24/26", "80", "25", "255", "0", "0", "1", "1",
-                                     "    2700.00", "/wwiv/gfiles/", "/wwiv/data/", "wwiv.log",
-                                     "38400", "0", "My WWIV", "The Sysop", "72000", "60", "0",
-                                     "0", "0", "0", "8N1", "38400", "0"};
+       std::vector<std::string> l = {"5",
+                                     "Walt",
+                                     "Walt Real",
+                                     "",
+                                     "30",
+                                     "M",
+                                     "      0.00",
+                                     "12/24/26",
+                                     "80",
+                                     "25",
+                                     "255",
+                                     "0",
+                                     "0",
+                                     "1",
+                                     "1",
+                                     "    2700.00",
+                                     "/wwiv/gfiles/",
+                                     "/wwiv/data/",
+                                     "wwiv.log",
+                                     "38400",
+                                     "0",
+                                     "My WWIV",
+                                     "The Sysop",
+                                     "72000",
+                                     "60",
+                                     "0",
+                                     "0",
+                                     "0",
+                                     "0",
+                                     "8N1",
+                                     "38400",
+                                     "0"};
        std::string text;
        for (size_t i = 0; i < l.size(); ++i) text += l[i] + (i == 19 ? "\r\n" : "\n");
        bbs.write("temp1/chain.txt", text);
@@ -276,9 +303,11 @@ const Package kPackages[] = {
        bbs.write("node4/DOOR.SYS", lines(l, "\r\n"));
        std::vector<std::string> argv = {localPaths(readmeValue("**ENiGMA½.**", "cmd: "), gGame)};
        std::string args = readmeValue("**ENiGMA½.**", "args: ");
-       for (std::string a : splitBlanks(replaced(replaced(replaced(args, "[", ""), "]", ""), ",", ""))) {
+       for (std::string a :
+            splitBlanks(replaced(replaced(replaced(args, "[", ""), "]", ""), ",", ""))) {
          a = replaced(a, "\"", "");
-         a = replaced(replaced(a, "{node}", "4"), "{dropFilePath}", (bbs / "node4/DOOR.SYS").string());
+         a = replaced(replaced(a, "{node}", "4"), "{dropFilePath}",
+                      (bbs / "node4/DOOR.SYS").string());
          argv.push_back(localPaths(a, gGame));
        }
        return argv;
@@ -372,10 +401,12 @@ TEST(IdleCaller, IsWarnedThenLetGoWithTheVisitSavedAndTheNextCallerGetsIn) {
   ASSERT_TRUE(at) << idle.output();
   const auto silentFrom = Clock::now();
 
-  Caller next(game.path(), door({"-n", "2", game.path().string(), "32", "80", "60", "tty", "Next"}));
+  Caller next(game.path(),
+              door({"-n", "2", game.path().string(), "32", "80", "60", "tty", "Next"}));
   ASSERT_TRUE(next.waitFor("waiting up to ten seconds", 0, 5)) << next.output();
 
-  at = idle.waitFor("Are you still there? Press a key within 1 second, or the door closes.", *at, 10);
+  at = idle.waitFor("Are you still there? Press a key within 1 second, or the door closes.", *at,
+                    10);
   ASSERT_TRUE(at) << idle.output();
   EXPECT_GT(since(silentFrom), 2.0);
   ASSERT_TRUE(idle.waitFor("No key for 3 seconds: the door closes now.", *at, 10)) << idle.output();
@@ -409,7 +440,9 @@ TEST(ModernKeys, DelErasesInTheNameEntry) {
   c.type("Y");
   at = c.waitFor("name > ", *at);
   ASSERT_TRUE(at) << c.output();
-  c.type("ROVERX\x7f\x7f\x7f" "ER\r");
+  c.type(
+      "ROVERX\x7f\x7f\x7f"
+      "ER\r");
   at = c.pausesUntil("Choice > ", *at);
   ASSERT_TRUE(at) << c.output();
   EXPECT_NE(c.output().find("ROVERX\b \b\b \b\b \bER"), std::string::npos) << c.output();
@@ -422,7 +455,8 @@ TEST(TimeLimit, RunsOutAtAQuietMenuWithoutANegativeTime) {
   GameDir game;
   makeGame(game);
   // Five seconds in all; the idle limit (a minute here) is not what ends it.
-  Caller c(game.path(), {KRM_BIN, "--idle-minutes=1", "--", "51", "80", "0.0833333", "tty", "Short"});
+  Caller c(game.path(),
+           {KRM_BIN, "--idle-minutes=1", "--", "51", "80", "0.0833333", "tty", "Short"});
   std::optional<size_t> at = joinAndOrder(c, "BRIEF");
   ASSERT_TRUE(at) << c.output();
   ASSERT_TRUE(c.waitFor("Time expired.", *at, 15)) << c.output();
@@ -430,7 +464,8 @@ TEST(TimeLimit, RunsOutAtAQuietMenuWithoutANegativeTime) {
   EXPECT_EQ(c.output().find("Are you still there?"), std::string::npos);
   for (size_t p = c.output().find("Time left="); p != std::string::npos;
        p = c.output().find("Time left=", p + 1)) {
-    EXPECT_EQ(c.output().substr(p + 10, 8).find('-'), std::string::npos) << c.output().substr(p, 20);
+    EXPECT_EQ(c.output().substr(p + 10, 8).find('-'), std::string::npos)
+        << c.output().substr(p, 20);
   }
   EXPECT_EQ(savedGame(game).players[1].expertMode, 1);
   EXPECT_NE(game.read(kVisitLogFile).find("visit end: time used up"), std::string::npos);

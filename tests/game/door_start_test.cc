@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/io_error.h"
 #include "game/visit.h"
 #include "state/codecs.h"
 #include "state/game_lock.h"
-#include "base/io_error.h"
 #include "state/state_files.h"
 #include "state/visit_log.h"
 #include "support/fake_clock.h"
@@ -86,8 +86,8 @@ const std::string kJoinAndQuit = " YREX\rQY";
 
 std::string door32(const std::string& account, const std::string& alias, const std::string& minutes,
                    const std::string& emulation, const std::string& node) {
-  return "0\n-1\n38400\nSynchronet BBS for Linux\n" + account + "\nReal Name\n" + alias +
-         "\n50\n" + minutes + "\n" + emulation + "\n" + node + "\n";
+  return "0\n-1\n38400\nSynchronet BBS for Linux\n" + account + "\nReal Name\n" + alias + "\n50\n" +
+         minutes + "\n" + emulation + "\n" + node + "\n";
 }
 
 TEST_F(DoorStartTest, ADropFileVisitShowsWhatTheSameCommandLineShows) {
@@ -135,10 +135,16 @@ TEST_F(DoorStartTest, TheLogTellsTheOtherEnds) {
     const char* lastEvent;
   };
   const Case cases[] = {
-      {"declined", [](DoorStartTest&) {}, " N", {"8", "80", "60", "tty", "Ann"},
+      {"declined",
+       [](DoorStartTest&) {},
+       " N",
+       {"8", "80", "60", "tty", "Ann"},
        "node - account 8 \"Ann\": visit end: not seated"},
-      {"time used up", [](DoorStartTest& t) { t.clock.autoAdvance = 0.01; }, " YANN\r",
-       {"8", "80", "0", "tty", "Ann"}, "node - account 8 \"Ann\": visit end: time used up"},
+      {"time used up",
+       [](DoorStartTest& t) { t.clock.autoAdvance = 0.01; },
+       " YANN\r",
+       {"8", "80", "0", "tty", "Ann"},
+       "node - account 8 \"Ann\": visit end: time used up"},
       {"destroyed tank",
        [](DoorStartTest& t) {
          t.world.players[4].accountId = 8;
@@ -146,10 +152,15 @@ TEST_F(DoorStartTest, TheLogTellsTheOtherEnds) {
          t.world.players[4].tankX = 0;
          t.dir.write("players.tnk", encodePlayersFile(t.world));
        },
-       " ", {"8", "80", "60", "tty", "Ann"}, "node - account 8 \"Ann\": visit end: destroyed tank"},
-      {"run-time error", [](DoorStartTest& t) { std::filesystem::remove(t.dir / "map.tnk"); }, " ",
+       " ",
        {"8", "80", "60", "tty", "Ann"},
-       "node - account 8 \"Ann\": visit end: run-time error: krm: run-time error 2 (open map.tnk): "},
+       "node - account 8 \"Ann\": visit end: destroyed tank"},
+      {"run-time error",
+       [](DoorStartTest& t) { std::filesystem::remove(t.dir / "map.tnk"); },
+       " ",
+       {"8", "80", "60", "tty", "Ann"},
+       "node - account 8 \"Ann\": visit end: run-time error: krm: run-time error 2 (open "
+       "map.tnk): "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,24 +224,62 @@ INSTANTIATE_TEST_SUITE_P(
     Starts, RefusedStart,
     ::testing::Values(
         RefusedCase{"MissingFile", "DOOR32.SYS", "", {}, 2, "cannot read the drop file", ""},
-        RefusedCase{"ShortFile", "DOOR32.SYS", "0\n-1\n", {}, 2,
-                    "DOOR32.SYS has 2 lines, needs at least 10", ""},
-        RefusedCase{"Garbled", "DOOR.SYS", std::string(30, '\n'), {}, 2,
-                    "line 26 (user number) is not a whole number", ""},
-        RefusedCase{"DorInfoWithoutAccount", "DORINFO1.DEF",
-                    "B\nS\nO\nCOM1\n38400 BAUD,N,8,1\n0\nAnn\nB\nT\n1\n5\n20\n", {}, 2,
-                    "give it with --account=N", ""},
-        RefusedCase{"AccountZero", "DOOR32.SYS", door32("0", "Rex", "5", "1", "1"), {}, 1,
+        RefusedCase{"ShortFile",
+                    "DOOR32.SYS",
+                    "0\n-1\n",
+                    {},
+                    2,
+                    "DOOR32.SYS has 2 lines, needs at least 10",
+                    ""},
+        RefusedCase{"Garbled",
+                    "DOOR.SYS",
+                    std::string(30, '\n'),
+                    {},
+                    2,
+                    "line 26 (user number) is not a whole number",
+                    ""},
+        RefusedCase{"DorInfoWithoutAccount",
+                    "DORINFO1.DEF",
+                    "B\nS\nO\nCOM1\n38400 BAUD,N,8,1\n0\nAnn\nB\nT\n1\n5\n20\n",
+                    {},
+                    2,
+                    "give it with --account=N",
+                    ""},
+        RefusedCase{"AccountZero",
+                    "DOOR32.SYS",
+                    door32("0", "Rex", "5", "1", "1"),
+                    {},
+                    1,
                     "account number 0 is outside 1..32767",
                     "Sorry, this door can only seat user numbers 1 to 32767.\r\n"},
-        RefusedCase{"AccountTooBig", "DOOR32.SYS", door32("32768", "Rex", "5", "1", "1"), {}, 1,
-                    "outside 1..32767", "Sorry, this door can only seat user numbers 1 to 32767.\r\n"},
-        RefusedCase{"UnknownOption", "", "", {"--colour=yes", "7", "80", "5", "tty", "R"}, 2,
-                    "unknown option --colour", ""},
-        RefusedCase{"BadIdleMinutes", "", "", {"--idle-minutes=soon", "7", "80", "5", "tty", "R"}, 2,
-                    "--idle-minutes wants minutes", ""},
-        RefusedCase{"ParametersBesidesTheDropFile", "", "",
-                    {"--drop-file=/x/DOOR32.SYS", "7", "80"}, 2, "one parameter too many", ""}),
+        RefusedCase{"AccountTooBig",
+                    "DOOR32.SYS",
+                    door32("32768", "Rex", "5", "1", "1"),
+                    {},
+                    1,
+                    "outside 1..32767",
+                    "Sorry, this door can only seat user numbers 1 to 32767.\r\n"},
+        RefusedCase{"UnknownOption",
+                    "",
+                    "",
+                    {"--colour=yes", "7", "80", "5", "tty", "R"},
+                    2,
+                    "unknown option --colour",
+                    ""},
+        RefusedCase{"BadIdleMinutes",
+                    "",
+                    "",
+                    {"--idle-minutes=soon", "7", "80", "5", "tty", "R"},
+                    2,
+                    "--idle-minutes wants minutes",
+                    ""},
+        RefusedCase{"ParametersBesidesTheDropFile",
+                    "",
+                    "",
+                    {"--drop-file=/x/DOOR32.SYS", "7", "80"},
+                    2,
+                    "one parameter too many",
+                    ""}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DoorStartTest, DorInfoWithTheAccountGivenAndTheIdleLimitSet) {
@@ -238,8 +287,8 @@ TEST_F(DoorStartTest, DorInfoWithTheAccountGivenAndTheIdleLimitSet) {
   other.write("DORINFO2.DEF", "B\nS\nO\nCOM1\n38400 BAUD,N,8,1\n0\nAnn\nBee\nT\n0\n5\n20\n");
   ScriptedTerminal quiet;
   Door probe(quiet, clock);
-  DoorStart s = prepareDoorStart(
-      probe, {"--account=12", "--idle-minutes=0.5", "--drop-file=" + (other / "DORINFO2.DEF").string()});
+  DoorStart s = prepareDoorStart(probe, {"--account=12", "--idle-minutes=0.5",
+                                         "--drop-file=" + (other / "DORINFO2.DEF").string()});
   ASSERT_FALSE(s.exitCode);
   EXPECT_EQ(s.node, 2);
   EXPECT_DOUBLE_EQ(s.idleSeconds, 30);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <stdexcept>
 #include <ctime>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
