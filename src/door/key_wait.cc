@@ -27,6 +27,7 @@ std::string spanText(double seconds) {
 void notice(Door& door, const std::string& text) {
   newLine(door);
   writeNotice(door, text);
+  ++door.noticesShown;
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ struct Door {
   Clock& clock;
   double idleLimitSeconds = kDefaultIdleSeconds;  // at every prompt; 0: no limit
   bool timeWarned = false;                        // the time-nearly-up line was shown
+  int noticesShown = 0;  // lines the door put in the middle of a prompt
 };
 
 // Sets sessionOver, keeping the first reason given.

@@ -121,6 +121,18 @@ TEST(IdleLimit, EveryKeyStartsTheCountAgain) {
   EXPECT_EQ(test::visible(f.term.output), test::visible(kWarning + kWarning + "Yes\r\n"));
 }
 
+TEST(IdleLimit, ALineEntryShowsWhatWasTypedAgainAfterTheWarning) {
+  Fixture f(300, 60);
+  f.term.key('a', 1);
+  f.term.key('b', 1);
+  f.term.key('c', 250);
+  f.term.key('\r', 1);
+  std::string text;
+  readLine(f.door, text, 20, false);
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(test::visible(f.term.output), test::visible("ab" + kWarning + "abc"));
+}
+
 TEST(IdleLimit, KeyJustBeforeTheWarningShowsNone) {
   Fixture f(300, 60);
   f.term.key('Y', 239.9);
