@@ -24,12 +24,8 @@ void seat(GameState& g, int slot, int account, const std::string& name, int x, i
 }
 
 void strike(GameState& g, int slot, int owner, int x, int y, uint8_t kind) {
-  ShellRecord& s = g.strikes[slot];
-  s.owner = static_cast<uint8_t>(owner);
-  s.x = static_cast<uint8_t>(x);
-  s.y = static_cast<uint8_t>(y);
+  ShellRecord& s = test::bookStrike(g, slot, owner, x, y, kind);
   s.range = Real48::fromDouble(kind == kStrikeDestruct ? 0 : 1234.5);
-  s.kind = kind;
 }
 
 void message(GameState& g, int slot, int to, int from, const std::string& text) {

@@ -41,7 +41,7 @@ std::vector<std::string> wrapNotice(std::string_view text, int width) {
 }
 
 void writeNotice(Door& door, std::string_view text) {
-  for (const std::string& line : wrapNotice(text, door.session.screenWidth)) writeLine(door, line);
+  for (const std::string& line : wrapNotice(text, screenColumns(door.session.screenWidth))) writeLine(door, line);
 }
 
 }  // namespace krm

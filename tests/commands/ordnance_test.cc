@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "game/visit.h"
 #include "state/codecs.h"
 #include "state/state_files.h"
 #include "support/test_world.h"
@@ -573,85 +572,6 @@ TEST(DestructSequence, LostLinkEngagesNothing) {
   destructSequence(w.ctx);
   EXPECT_TRUE(w.door.session.sessionOver);
   EXPECT_EQ(w.state.strikes[1], ShellRecord{});
-}
-
-// ---------------------------------------------------------------------------------------------
-// A whole visit: a newcomer joins a started game, gives every order through the menu and
-// finds them all in the state files, ready for the next daily turn.
-
-TEST(OrdersVisit, EveryOrderOfTheVisitIsSaved) {
-  TestWorld w;
-  w.dir.write("credits.tnk", "KRM credits\x01\r\n");
-  w.dir.write("opening.tnk", "Opening\x01\r\n");
-  w.seat(1, 10, "ALPHA", 15, 51);
-  w.seat(3, 30, "GAMMA", 45, 51);
-  PlayerRecord& slot2 = w.state.players[2];
-  slot2 = w.state.players[1];  // a free slot as a reset leaves it: tank at (30, 51), base North
-  slot2.accountId = 0;
-  slot2.tankX = 30;
-  slot2.baseX = 30;
-  w.state.names[2] = "";
-  w.state.map.set(30, 51, 2);
-  w.state.map.set(30, 50, 12);
-  w.writeStateFiles();
-
-  test::ScriptedTerminal term(std::string(" Y\rRex\r") +  // pause, join, name
-                              "T" +                       // tank status
-                              "C90\r10\r" +               // course North, 10 km/h
-                              "A45\r45\r" +               // turret 45 left, elevation 45
-                              "FY" +                      // fire
-                              "MY" +                      // mines
-                              "B50\r60\rY" +              // missile at (50, 60)
-                              "!destruct\r" +             // destruct charge
-                              "QY");
-  term.hideWaitingKeys = true;
-  Door door(term, w.clock);
-  Random rng;
-  ASSERT_EQ(runVisit(door, rng, w.dir.path(), {"77", "80", "60", "tty", "Rex"}), 0);
-  const std::string out = term.output();
-  for (const char* line :
-       {"New course and speed set, sir!", "ITS reports: a shell will travel 16.69",
-        "Shell fired, sir!", "Area mined, sir!", "Launch computers engaged.",
-        "DESTRUCT sequence activated, sir!"}) {
-    EXPECT_NE(out.find(line), std::string::npos) << line;
-  }
-
-  GameState saved;
-  loadWorld(w.dir.path(), saved);
-  const PlayerRecord& rex = saved.players[2];
-  EXPECT_EQ(rex.accountId, 77);
-  EXPECT_EQ(saved.names[2], "Rex");
-  EXPECT_EQ(rex.heading, 90);
-  EXPECT_EQ(rex.targetSpeed, 10);
-  EXPECT_EQ(rex.turretRotation, 45);
-  EXPECT_EQ(rex.turretElevation, 45);
-  EXPECT_EQ(rex.shells, slot2.shells - 1);
-  EXPECT_EQ(rex.shotsToday, 1);
-  EXPECT_EQ(rex.mines, slot2.mines - 1);
-  EXPECT_EQ(rex.abmsLeft, slot2.abmsLeft - 1);
-  EXPECT_EQ(rex.abmLaunchedToday, 1);
-
-  // The shell flies along 90 + 45 = 135 degrees: 11.80 cells west and north, rounded to 12.
-  EXPECT_EQ(saved.strikes[1].owner, 2);
-  EXPECT_EQ(saved.strikes[1].kind, kStrikeShell);
-  EXPECT_EQ(saved.strikes[1].x, 18);
-  EXPECT_EQ(saved.strikes[1].y, 39);
-  EXPECT_NEAR(saved.strikes[1].range.toDouble(), 16687.7, 0.1);
-  // From the base at (30, 50) to (50, 60) is 22.36 km.
-  EXPECT_EQ(saved.strikes[2], (ShellRecord{2, 50, 60, Real48::fromDouble(22), kStrikeMissile}));
-  EXPECT_EQ(saved.strikes[3], (ShellRecord{2, 30, 51, Real48{}, kStrikeDestruct}));
-  for (int k = 4; k <= kStrikeSlots; ++k) EXPECT_EQ(saved.strikes[k], ShellRecord{});
-
-  int mines = 0;
-  for (int x = 1; x <= kArenaSize; ++x) {
-    for (int y = 1; y <= kArenaSize; ++y) {
-      if (saved.map.at(x, y) != 22) continue;
-      ++mines;
-      EXPECT_TRUE(x >= 20 && x <= 39 && y >= 46 && y <= 55) << x << "," << y;
-    }
-  }
-  EXPECT_GE(mines, 4);
-  EXPECT_LE(mines, 11);
 }
 
 }  // namespace

@@ -147,33 +147,31 @@ TEST(SeatingTest, AllSlotsFullGivesTheExactLines) {
   EXPECT_EQ(w.term.keysLeft(), 1u);
 }
 
-TEST(SeatingTest, EmptyNameIsAskedAgain) {
-  TestWorld w;
-  prepare(w, {});
-  w.door.session.callerAccount = 12;
-  w.term.type("Y\r\rCarl\r");
-  loadState(w.ctx);
-  EXPECT_EQ(w.state.names[1], "Carl");
-  const std::string out = w.term.takeOutput();
-  EXPECT_EQ(out.substr(out.find("Yes\r\n") + 5), kNamePrompt + kNamePrompt + kNamePrompt + "Carl");
-}
+struct NameCase {
+  std::string keys;  // after the Y that joins
+  std::string name;  // what the slot gets
+  std::string tail;  // what is shown after the join's "Yes"; empty: not compared
+};
 
-TEST(SeatingTest, NameLongerThanTwentyCannotBeTyped) {
-  TestWorld w;
-  prepare(w, {});
-  w.door.session.callerAccount = 12;
-  w.term.type("YABCDEFGHIJKLMNOPQRSTUVWXYZ\r");
-  loadState(w.ctx);
-  EXPECT_EQ(w.state.names[1], "ABCDEFGHIJKLMNOPQRST");
-}
-
-TEST(SeatingTest, NameKeepsItsCase) {
-  TestWorld w;
-  prepare(w, {});
-  w.door.session.callerAccount = 12;
-  w.term.type("Ymixed Case\r");
-  loadState(w.ctx);
-  EXPECT_EQ(w.state.names[1], "mixed Case");
+TEST(SeatingTest, NameEntry) {
+  const std::string p = kNamePrompt;
+  const std::vector<NameCase> cases = {
+      {"\r\rCarl\r", "Carl", p + p + p + "Carl"},  // an empty name is asked for again
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ\r", "ABCDEFGHIJKLMNOPQRST", ""},  // twenty at most
+      {"mixed Case\r", "mixed Case", p + "mixed Case"},              // the case is kept
+  };
+  for (const NameCase& c : cases) {
+    TestWorld w;
+    prepare(w, {});
+    w.door.session.callerAccount = 12;
+    w.term.type("Y" + c.keys);
+    loadState(w.ctx);
+    EXPECT_EQ(w.state.names[1], c.name) << visible(c.keys);
+    const std::string out = w.term.takeOutput();
+    if (!c.tail.empty()) {
+      EXPECT_EQ(visible(out.substr(out.find("Yes\r\n") + 5)), visible(c.tail)) << visible(c.keys);
+    }
+  }
 }
 
 TEST(SeatingTest, AccountZeroMatchesTheLowestFreeSlotAsReturning) {

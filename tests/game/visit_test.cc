@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/io_error.h"
 #include "state/codecs.h"
 #include "state/state_files.h"
 #include "support/fake_clock.h"
 #include "support/game_dir.h"
 #include "support/scripted_terminal.h"
+#include "support/test_world.h"
 #include "support/world_builder.h"
 
 namespace krm::test {
@@ -328,6 +331,127 @@ TEST_F(VisitTest, TimeUsedUpEndsTheVisitAtTheFirstMenu) {
   EXPECT_EQ(visible(out().substr(out().size() - tail.size())), visible(tail));
   EXPECT_EQ(out().find("Time left="), std::string::npos);
   EXPECT_EQ(saved().players[2].expertMode, 0);
+}
+
+// The stored day and the strike list are loaded with the world; a damaged one ends the visit
+// with its input/output error only where a rule needs it, and a turn that rewrites it mends it.
+TEST_F(VisitTest, DamagedTurnFilesEndTheVisitOnlyWhereTheyAreNeeded) {
+  hold(1, 77, "JOHN");
+  hold(2, 78, "JANE");  // two commanders: the game has started and * is open
+  writeFiles();
+  dir.write("result2.tnk", std::string(10, '\0'));
+  EXPECT_EQ(visit(" QY"), 0);  // no strikes viewed: the visit ends as ever
+  EXPECT_NE(out().find("+++ Saving +++"), std::string::npos);
+  try {
+    visit(" *");
+    ADD_FAILURE() << "no error for a short result2.tnk at the strikes view";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.code(), kErrorFileTooShort);
+    EXPECT_EQ(e.file(), "result2.tnk");
+    EXPECT_NE(out().find("Choice > *"), std::string::npos) << out();
+  }
+
+  // A turn writes a new list, which the view then shows.
+  dir.write("date.tnk", encodeDateFile(static_cast<int16_t>(clock.now().dayOfMonth - 1)));
+  EXPECT_EQ(visit("  *QY"), 0);
+  EXPECT_NE(out().find("There is nothing in sight, sir."), std::string::npos) << out();
+  EXPECT_EQ(dir.read("result2.tnk"), std::string(kStrikeListFileSize, '\0'));
+}
+
+TEST_F(VisitTest, MissingStoredDayStopsOnlyASeatedCaller) {
+  for (int i = 1; i <= kPlayerSlots; ++i) hold(i, 100 + i, "C" + std::to_string(i));
+  writeFiles();
+  std::filesystem::remove(dir / "date.tnk");
+  // Every slot is held: the caller is turned away and the world saved, the day never needed.
+  EXPECT_EQ(visit(" "), 0);
+  EXPECT_NE(out().find("Sorry, but all player slots are full."), std::string::npos);
+  try {
+    visit(" ", {"101", "80", "60", "tty", "C1"});
+    ADD_FAILURE() << "no error for a missing date.tnk";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.code(), 2);
+    EXPECT_EQ(e.file(), "date.tnk");
+    EXPECT_NE(out().find("Welcome back to the battle field, C1."), std::string::npos);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A whole visit: a newcomer joins a started game, gives every order through the menu and
+// finds them all in the state files, ready for the next daily turn.
+
+TEST(OrdersVisit, EveryOrderOfTheVisitIsSaved) {
+  TestWorld w;
+  w.dir.write("credits.tnk", "KRM credits\x01\r\n");
+  w.dir.write("opening.tnk", "Opening\x01\r\n");
+  w.seat(1, 10, "ALPHA", 15, 51);
+  w.seat(3, 30, "GAMMA", 45, 51);
+  PlayerRecord& slot2 = w.state.players[2];
+  slot2 = w.state.players[1];  // a free slot as a reset leaves it: tank at (30, 51), base North
+  slot2.accountId = 0;
+  slot2.tankX = 30;
+  slot2.baseX = 30;
+  w.state.names[2] = "";
+  w.state.map.set(30, 51, 2);
+  w.state.map.set(30, 50, 12);
+  w.writeStateFiles();
+
+  test::ScriptedTerminal term(std::string(" Y\rRex\r") +  // pause, join, name
+                              "T" +                       // tank status
+                              "C90\r10\r" +               // course North, 10 km/h
+                              "A45\r45\r" +               // turret 45 left, elevation 45
+                              "FY" +                      // fire
+                              "MY" +                      // mines
+                              "B50\r60\rY" +              // missile at (50, 60)
+                              "!destruct\r" +             // destruct charge
+                              "QY");
+  term.hideWaitingKeys = true;
+  Door door(term, w.clock);
+  Random rng;
+  ASSERT_EQ(runVisit(door, rng, w.dir.path(), {"77", "80", "60", "tty", "Rex"}), 0);
+  const std::string out = term.output();
+  for (const char* line :
+       {"New course and speed set, sir!", "ITS reports: a shell will travel 16.69",
+        "Shell fired, sir!", "Area mined, sir!", "Launch computers engaged.",
+        "DESTRUCT sequence activated, sir!"}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  }
+
+  GameState saved;
+  loadWorld(w.dir.path(), saved);
+  const PlayerRecord& rex = saved.players[2];
+  EXPECT_EQ(rex.accountId, 77);
+  EXPECT_EQ(saved.names[2], "Rex");
+  EXPECT_EQ(rex.heading, 90);
+  EXPECT_EQ(rex.targetSpeed, 10);
+  EXPECT_EQ(rex.turretRotation, 45);
+  EXPECT_EQ(rex.turretElevation, 45);
+  EXPECT_EQ(rex.shells, slot2.shells - 1);
+  EXPECT_EQ(rex.shotsToday, 1);
+  EXPECT_EQ(rex.mines, slot2.mines - 1);
+  EXPECT_EQ(rex.abmsLeft, slot2.abmsLeft - 1);
+  EXPECT_EQ(rex.abmLaunchedToday, 1);
+
+  // The shell flies along 90 + 45 = 135 degrees: 11.80 cells west and north, rounded to 12.
+  EXPECT_EQ(saved.strikes[1].owner, 2);
+  EXPECT_EQ(saved.strikes[1].kind, kStrikeShell);
+  EXPECT_EQ(saved.strikes[1].x, 18);
+  EXPECT_EQ(saved.strikes[1].y, 39);
+  EXPECT_NEAR(saved.strikes[1].range.toDouble(), 16687.7, 0.1);
+  // From the base at (30, 50) to (50, 60) is 22.36 km.
+  EXPECT_EQ(saved.strikes[2], (ShellRecord{2, 50, 60, Real48::fromDouble(22), kStrikeMissile}));
+  EXPECT_EQ(saved.strikes[3], (ShellRecord{2, 30, 51, Real48{}, kStrikeDestruct}));
+  for (int k = 4; k <= kStrikeSlots; ++k) EXPECT_EQ(saved.strikes[k], ShellRecord{});
+
+  int mines = 0;
+  for (int x = 1; x <= kArenaSize; ++x) {
+    for (int y = 1; y <= kArenaSize; ++y) {
+      if (saved.map.at(x, y) != 22) continue;
+      ++mines;
+      EXPECT_TRUE(x >= 20 && x <= 39 && y >= 46 && y <= 55) << x << "," << y;
+    }
+  }
+  EXPECT_GE(mines, 4);
+  EXPECT_LE(mines, 11);
 }
 
 }  // namespace

@@ -109,10 +109,7 @@ class StrikeTest : public ::testing::Test {
     return p;
   }
   void book(int k, int owner, int x, int y, uint8_t kind) {
-    w.state.strikes[k].owner = static_cast<uint8_t>(owner);
-    w.state.strikes[k].x = static_cast<uint8_t>(x);
-    w.state.strikes[k].y = static_cast<uint8_t>(y);
-    w.state.strikes[k].kind = kind;
+    test::bookStrike(w.state, k, owner, x, y, kind);
   }
   TestWorld w;
 };

@@ -38,6 +38,15 @@ PlayerRecord& seatCommander(GameState& g, const Settings& s, int slot, int accou
   return p;
 }
 
+ShellRecord& bookStrike(GameState& g, int slot, int owner, int x, int y, uint8_t kind) {
+  ShellRecord& s = g.strikes[slot];
+  s.owner = static_cast<uint8_t>(owner);
+  s.x = static_cast<uint8_t>(x);
+  s.y = static_cast<uint8_t>(y);
+  s.kind = kind;
+  return s;
+}
+
 void setAllLevels(PlayerRecord& p, uint8_t level) {
   for (const TankSystem& system : kTankSystems) p.*system.level = level;
 }

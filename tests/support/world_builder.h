@@ -18,6 +18,9 @@ const Settings& shippedSettings();
 PlayerRecord& seatCommander(GameState& g, const Settings& s, int slot, int account,
                             const std::string& name, int x, int y);
 
+// Books a strike of the kind in the strike slot, as the commands leave one (no range).
+ShellRecord& bookStrike(GameState& g, int slot, int owner, int x, int y, uint8_t kind);
+
 // All nine system levels set to one level (levelSum in sim/systems.h adds them up).
 void setAllLevels(PlayerRecord& p, uint8_t level);
 
