@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/io_error.h"
+#include "base/text_lines.h"  // kEndOfText
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -19,7 +20,6 @@ constexpr size_t kMaxLineLength = 160;
 constexpr int kLinesPerPage = 23;
 constexpr char kLineEndMarker = 1;
 constexpr char kColourCode = 3;
-constexpr int kEndOfText = 26;
 
 bool isBreakCharacter(char c) {
   return c == 8 || c == 10 || c == ' ';

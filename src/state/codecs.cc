@@ -15,7 +15,6 @@ static_assert(kMapFileSize == sizeof(ArenaMap::cells));
 namespace {
 
 constexpr size_t kNameMax = 255;
-constexpr char kEndOfText = 26;
 
 const uint8_t* bytesOf(std::string_view s) {
   return reinterpret_cast<const uint8_t*>(s.data());
@@ -227,20 +226,6 @@ std::string encodeDateFile(int16_t day) {
 
 int16_t decodeDateFile(std::string_view bytes) {
   return get16(bytesOf(bytes));
-}
-
-std::vector<std::string> splitTextLines(std::string_view bytes, size_t maxLength) {
-  std::vector<std::string> lines;
-  const size_t end = std::min(bytes.find(kEndOfText), bytes.size());
-  size_t pos = 0;
-  while (pos < end) {
-    size_t cr = bytes.find('\r', pos);
-    if (cr == std::string_view::npos || cr > end) cr = end;
-    lines.emplace_back(bytes.substr(pos, std::min(cr - pos, maxLength)));
-    pos = cr + 1;
-    if (cr < end && pos < end && bytes[pos] == '\n') ++pos;
-  }
-  return lines;
 }
 
 }  // namespace krm

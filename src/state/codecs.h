@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_lines.h"  // splitTextLines, for the names and the settings
 #include "state/records.h"
 
 namespace krm {
@@ -51,9 +52,5 @@ std::string encodeNamesFile(const GameState& s);
 void decodeNamesFile(std::string_view bytes, GameState& s);  // names are cut to 255 characters
 std::string encodeDateFile(int16_t day);
 int16_t decodeDateFile(std::string_view bytes);
-
-// Text-file lines: a line ends at CR, a following LF is skipped, byte 26 ends the text.
-// Each line is cut to maxLength characters.
-std::vector<std::string> splitTextLines(std::string_view bytes, size_t maxLength);
 
 }  // namespace krm

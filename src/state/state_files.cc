@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "base/io_error.h"
+#include "base/text_lines.h"
 #include "state/codecs.h"
 
 namespace krm {
@@ -235,18 +236,13 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
   const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw IoError(errno, "open", name);
   FdCloser closer{fd};
-  constexpr char kEndOfText = 26;
+  TextLineSplitter splitter(maxLength);
   std::string head;
-  std::string line;
   size_t lines = 0;
-  bool inLine = false;   // a byte of the current line has been seen
-  bool afterCr = false;  // the last byte ended a line; an LF right after it belongs to it
   bool done = maxLines == 0;
   auto endLine = [&] {
-    head += line;
+    head += splitter.line();
     head += "\r\n";
-    line.clear();
-    inLine = false;
     done = ++lines >= maxLines;
   };
   char buffer[65536];
@@ -258,24 +254,15 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
     }
     if (n == 0) break;
     for (ssize_t i = 0; i < n && !done; ++i) {
-      const char c = buffer[i];
-      if (afterCr) {
-        afterCr = false;
-        if (c == '\n') continue;
-      }
-      if (c == kEndOfText) {
-        if (inLine) endLine();
+      const TextLineSplitter::Step step = splitter.take(buffer[i]);
+      if (step == TextLineSplitter::Step::line) endLine();
+      if (step == TextLineSplitter::Step::end) {
+        if (splitter.finish()) endLine();
         done = true;
-      } else if (c == '\r') {
-        endLine();
-        afterCr = true;
-      } else {
-        inLine = true;
-        if (line.size() < maxLength) line += c;
       }
     }
   }
-  if (inLine && !done) endLine();
+  if (!done && splitter.finish()) endLine();
   if (closer.closeNow() != 0) throw IoError(errno, "close", name);
   return head;
 }
