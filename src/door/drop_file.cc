@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "base/text_lines.h"
 #include "door/format.h"
 
 namespace krm {
 
 namespace {
 
-constexpr char kEndOfFile = 26;     // Ctrl-Z
 constexpr size_t kMostLines = 256;  // more than any layout has; the rest is not looked at
 
 std::string lower(std::string_view s) {
@@ -28,9 +28,10 @@ std::string_view trim(std::string_view s) {
 }
 
 // Lines split at LF, CR LF or a lone CR; nothing after a Ctrl-Z. A last line without a line
-// end counts.
+// end counts. Unlike the game's own text files (base/text_lines.h, lines end at CR), the drop
+// files of the Linux packages often end their lines with LF alone.
 std::vector<std::string_view> splitLines(std::string_view bytes) {
-  size_t end = bytes.find(kEndOfFile);
+  size_t end = bytes.find(kEndOfText);
   if (end != std::string_view::npos) bytes = bytes.substr(0, end);
   std::vector<std::string_view> lines;
   size_t start = 0;
