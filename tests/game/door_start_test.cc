@@ -19,6 +19,7 @@
 #include "support/fake_clock.h"
 #include "support/game_dir.h"
 #include "support/scripted_terminal.h"
+#include "support/visit_files.h"
 #include "support/world_builder.h"
 
 namespace krm::test {
@@ -27,21 +28,9 @@ namespace {
 class DoorStartTest : public ::testing::Test {
  public:
   void SetUp() override {
-    dir.copyDefault("tankcfg.cfg");
-    dir.write("credits.tnk", "KRM credits\x01\r\n");
-    dir.write("opening.tnk", "Opening\x01\r\n");
-    dir.write("Instruct.tnk", "How to play\x01\r\n");
-    world.map.cells.fill(kGroundLight);
-    for (int i = 1; i <= kPlayerSlots; ++i)
-      seatCommander(world, shippedSettings(), i, 0, "", 15 * i, 51);
-    dir.write("players.tnk", encodePlayersFile(world));
-    dir.write("shell.tnk", encodeShellFile(world));
-    dir.write("message.tnk", encodeMessageFile(world));
-    dir.write("map.tnk", encodeMapFile(world));
-    dir.write("names.tnk", encodeNamesFile(world));
-    dir.write("date.tnk", encodeDateFile(static_cast<int16_t>(clock.now().dayOfMonth)));
-    dir.write("result.tnk", "Nothing happened.\r\n");
-    dir.write("result2.tnk", std::string(kStrikeListFileSize, '\0'));
+    writeSmallScreens(dir);
+    freeEverySlot(world);
+    writeWorldFiles(dir, world, clock.now().dayOfMonth);
   }
 
   int visit(const std::string& keys, const std::vector<std::string>& args) {
