@@ -113,3 +113,28 @@ write("settings", "shipped", shipped)
 write("settings", "lf_only", shipped.replace(b"\r\n", b"\n"))
 write("settings", "spacing_too_large", shipped.replace(b"40{baseSpacing", b"300{baseSpacing", 1))
 write("settings", "odd_values", b"$7FFF{x}\r\n-32768{x}\r\n 99999999999{x}\r\n2 {x}\r\n{1}\r\n\x1a9{x}\r\n")
+
+# The drop-file reader: one byte choosing the name (DOOR32.SYS, door.sys, DORINFO3.DEF,
+# chain.txt, a name that says nothing), then the file as a package writes it.
+def drop(name, kind, lines, end=b"\n", last_end=True):
+    body = end.join(l.encode() for l in lines) + (end if last_end else b"")
+    write("drop_file", name, bytes([kind]) + body)
+
+drop("door32-synchronet", 0, ["0", "-1", "38400", "Synchronet BBS for Linux Version 3.20", "7",
+                             "John Smith", "Rex", "50", "45", "1", "3"])
+drop("door32-wwiv", 0, ["0", "5", "38400", "WWIV 5.9", "12", "Walt W", "Walt", "255", "2700", "0",
+                       "2"])
+DOOR_SYS = [""] * 52
+for k, v in {1: "COM1:", 2: "57600", 4: "4", 10: "Ed Real", 15: "30", 18: "15360", 19: "256",
+             20: "GR", 21: "24", 26: "9", 36: "Enigma Ed"}.items():
+    DOOR_SYS[k - 1] = v
+drop("doorsys-enigma", 1, DOOR_SYS, end=b"\r\n")
+drop("content-doorsys", 4, DOOR_SYS, end=b"\r\n", last_end=False)
+drop("dorinfo", 2, ["BBS", "SYS", "OP", "COM1", "38400 BAUD,N,8,1", "0", "JOHN", "SMITH", "TOWN",
+                    "1", "50", "20"])
+CHAIN = ["5", "Walt", "Walt W", "", "30", "M", "      0.00", "12/24/26", "80", "25", "255", "0",
+         "0", "1", "1", "    2700.00", "gfiles", "data", "log", "38400", "0", "BBS", "Sysop", "0",
+         "0", "0", "0", "0", "0", "8N1", "38400", "0"]
+write("drop_file", "chain-wwiv",
+      b"\x03" + "\n".join(CHAIN[:19]).encode() + b"\n" + CHAIN[19].encode() + b"\r\n"
+      + "\n".join(CHAIN[20:]).encode() + b"\n")

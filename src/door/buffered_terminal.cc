@@ -21,6 +21,12 @@ int BufferedTerminal::readByte() {
   return link_.readByte();
 }
 
+int BufferedTerminal::readByteWithin(double seconds) {
+  flush();
+  quiet_ = false;
+  return link_.readByteWithin(seconds);
+}
+
 bool BufferedTerminal::byteWaiting() {
   const auto now = std::chrono::steady_clock::now();
   if (quiet_ && now - quietSince_ < quietFor_) return false;

@@ -38,6 +38,7 @@ class BufferedTerminal final : public Terminal {
   bool send(std::string_view bytes) override;
   // Hands on everything gathered first, then waits for the key.
   int readByte() override;
+  int readByteWithin(double seconds) override;
   bool byteWaiting() override;
   bool linkLost() const override { return link_.linkLost(); }
 

@@ -5,8 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -176,10 +178,31 @@ bool FdTerminal::send(std::string_view bytes) {
 }
 
 int FdTerminal::readByte() {
+  return readByteWithin(-1);
+}
+
+int FdTerminal::readByteWithin(double seconds) {
+  // A negative time waits for ever; the deadline is on the monotonic clock.
+  const bool limited = seconds >= 0;
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(limited ? std::min(seconds, 86400.0) : 0));
   while (!linkLost()) {
     pollfd fds[2] = {{in_, POLLIN, 0}, {gWakeRead.load(), POLLIN, 0}};
     int count = fds[1].fd >= 0 ? 2 : 1;
-    int r = poll(fds, count, -1);
+    int timeoutMs = -1;
+    if (limited) {
+      // Past the deadline one more look is taken, so that a byte already there is read.
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      timeoutMs = static_cast<int>(std::max<long long>(0, left.count()));
+    }
+    int r = poll(fds, count, timeoutMs);
+    if (r == 0) {
+      if (timeoutMs == 0) return kNoByteYet;
+      continue;
+    }
     if (r < 0) {
       if (errno == EINTR) continue;
       lost_ = true;

@@ -22,6 +22,7 @@ class FdTerminal final : public Terminal {
 
   bool send(std::string_view bytes) override;
   int readByte() override;
+  int readByteWithin(double seconds) override;
   bool byteWaiting() override;
   bool linkLost() const override;
 

@@ -1,5 +1,6 @@
 #include "door/input.h"
 
+#include "door/key_wait.h"
 #include "door/output.h"
 
 namespace krm {
@@ -10,6 +11,7 @@ constexpr uint8_t kEnter = 13;
 constexpr uint8_t kCtrlN = 14;
 constexpr uint8_t kCtrlX = 24;
 constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kDelete = 127;  // what the Backspace key of most terminals sends
 constexpr uint8_t kIdleReset = 1;
 constexpr double kIdleLimitSeconds = 300;
 constexpr const char* kErase = "\b \b";
@@ -21,10 +23,10 @@ uint8_t upperKey(uint8_t key) {
 }  // namespace
 
 uint8_t readKey(Door& door) {
-  int byte = door.term.readByte();
+  int byte = waitForByte(door);
   if (byte < 0) {
     // Nobody is left to answer: Enter is the answer that ends every prompt soonest.
-    door.session.sessionOver = true;
+    endSession(door, SessionEnd::kHangUp);
     return kEnter;
   }
   return static_cast<uint8_t>(byte);
@@ -32,7 +34,7 @@ uint8_t readKey(Door& door) {
 
 bool keyWaiting(Door& door) {
   if (door.term.linkLost()) {
-    door.session.sessionOver = true;
+    endSession(door, SessionEnd::kHangUp);
     return false;
   }
   return door.term.byteWaiting();
@@ -73,7 +75,10 @@ void readLine(Door& door, std::string& text, int maxLength, bool upper) {
   std::string line;
   uint8_t key = 0;
   do {
+    const int notices = door.noticesShown;
     key = readKey(door);
+    // A warning line came while the caller was typing: the line so far is shown again below it.
+    if (door.noticesShown != notices && !line.empty()) write(door, line);
     if (key == kIdleReset) idleStart = clockSeconds(door);
     if (upper) key = upperKey(key);
     if (key >= 32 && key <= 126) {
@@ -81,7 +86,7 @@ void readLine(Door& door, std::string& text, int maxLength, bool upper) {
         line += static_cast<char>(key);
         write(door, std::string(1, static_cast<char>(key)));
       }
-    } else if (key == kBackspace) {
+    } else if (key == kBackspace || key == kDelete) {
       if (!line.empty()) {
         write(door, kErase);
         line.pop_back();
@@ -92,7 +97,7 @@ void readLine(Door& door, std::string& text, int maxLength, bool upper) {
         write(door, kErase);
       }
     }
-    if (clockSeconds(door) - idleStart > kIdleLimitSeconds) door.session.sessionOver = true;
+    if (clockSeconds(door) - idleStart > kIdleLimitSeconds) endSession(door, SessionEnd::kIdle);
   } while (key != kEnter && key != kCtrlN && !door.session.sessionOver);
   text = line;
 }

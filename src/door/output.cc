@@ -21,7 +21,7 @@ void write(Door& door, std::string_view text) {
     bytes += c;
   }
   // A caller who hung up ends the visit, not the program: the game still saves on its way out.
-  if (!door.term.send(bytes)) door.session.sessionOver = true;
+  if (!door.term.send(bytes)) endSession(door, SessionEnd::kHangUp);
 }
 
 void writeLine(Door& door, std::string_view text) {

@@ -47,6 +47,7 @@ bool readCommandLine(Door& door, const std::vector<std::string>& args) {
   s.ansiEnabled = arg(4) == "ansi";
   s.sessionOver = false;
   s.timeShown = false;
+  s.ended = SessionEnd::kNone;
   s.sessionStart = clockSeconds(door);
   return true;
 }
@@ -65,11 +66,18 @@ void showTimeLeft(Door& door) {
   std::string text = durationText(secondsLeft(door));
   if (door.session.timeShown) writeLine(door, "Time left=" + text);
   door.session.timeShown = true;
-  if (secondsLeft(door) < 0) {
-    newLine(door);
-    writeLine(door, "Time expired.");
-    door.session.sessionOver = true;
-  }
+  if (secondsLeft(door) < 0) expireTime(door);
+}
+
+void endSession(Door& door, SessionEnd why) {
+  if (door.session.ended == SessionEnd::kNone) door.session.ended = why;
+  door.session.sessionOver = true;
+}
+
+void expireTime(Door& door) {
+  newLine(door);
+  writeLine(door, "Time expired.");
+  endSession(door, SessionEnd::kTimeUsedUp);
 }
 
 }  // namespace krm

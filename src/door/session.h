@@ -10,6 +10,9 @@
 
 namespace krm {
 
+// Why the session went over; the first cause is kept.
+enum class SessionEnd { kNone, kHangUp, kIdle, kTimeUsedUp };
+
 struct Session {
   int16_t callerAccount = 0;
   std::string callerName;  // at most 25 characters
@@ -19,7 +22,11 @@ struct Session {
   double sessionStart = 0;
   double secondsAllowed = 0;
   bool timeShown = false;
+  SessionEnd ended = SessionEnd::kNone;
 };
+
+// The longest a prompt waits for a key before the visit ends (0: no limit), by default.
+constexpr double kDefaultIdleSeconds = 300;
 
 // Everything that talks to the caller: the session plus the link and the clock it runs on.
 struct Door {
@@ -27,7 +34,15 @@ struct Door {
   Session session;
   Terminal& term;
   Clock& clock;
+  double idleLimitSeconds = kDefaultIdleSeconds;  // at every prompt; 0: no limit
+  bool timeWarned = false;                        // the time-nearly-up line was shown
+  int noticesShown = 0;  // lines the door put in the middle of a prompt
 };
+
+// Sets sessionOver, keeping the first reason given.
+void endSession(Door& door, SessionEnd why);
+// The time is used up: "Time expired." after a blank line, then the session is over.
+void expireTime(Door& door);
 
 // The width that screens are laid out in. The text display needs two columns to make progress;
 // a width of 0 or 1 would print empty lines until the caller stops it, so it reads as 80.

@@ -20,6 +20,14 @@ class Terminal {
   // (end of input, hang-up, or a termination signal); never blocks once that is known.
   virtual int readByte() = 0;
 
+  // Waits at most `seconds` for one byte: the byte, -1 as readByte, or kNoByteYet when none
+  // came in that time. A link that cannot wait for a limited time waits as readByte does.
+  static constexpr int kNoByteYet = -2;
+  virtual int readByteWithin(double seconds) {
+    (void)seconds;
+    return readByte();
+  }
+
   // True when a byte can be read without waiting. Never blocks.
   virtual bool byteWaiting() = 0;
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/io_error.h"
 #include "door/buffered_terminal.h"
 #include "door/fd_terminal.h"
 #include "door/standard_streams.h"
 #include "game/visit.h"
-#include "base/io_error.h"
 
 int main(int argc, char** argv) {
   // A BBS may start the door with a descriptor missing; the self-pipe of the hang-up handling
@@ -25,9 +25,16 @@ int main(int argc, char** argv) {
   krm::SystemClock clock;
   krm::Door door(term, clock);
   krm::Random rng(krm::Random::kDoorSeed);
+  // The caller's terminal gets its own colours back, whatever the end.
+  auto resetColours = [&] {
+    if (door.session.ansiEnabled && !term.linkLost()) term.send("\x1b[0m");
+  };
   try {
-    return krm::runVisit(door, rng, ".", args);
+    int code = krm::runVisit(door, rng, ".", args);
+    resetColours();
+    return code;
   } catch (const krm::IoError& e) {
+    resetColours();
     // What the caller was shown comes before the report, as it happened.
     term.flush();
     std::fprintf(stderr, "%s\n", krm::runTimeErrorReport("krm", e).c_str());

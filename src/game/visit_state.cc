@@ -28,7 +28,7 @@ std::string askCommanderName(Door& door) {
 
 }  // namespace
 
-void loadState(Context& ctx) {
+bool loadState(Context& ctx) {
   loadWorld(ctx.dir, ctx.state);
 
   GameState& s = ctx.state;
@@ -40,28 +40,29 @@ void loadState(Context& ctx) {
   if (seat.kind == Seat::returning) {
     s.currentPlayer = static_cast<int16_t>(seat.slot);
     writeLine(door, "Welcome back to the battle field, " + s.names[seat.slot] + ".");
-    return;
+    return false;
   }
   if (seat.kind == Seat::full) {
     newLine(door);
     newLine(door);
     writeLine(door, "Sorry, but all player slots are full.  Please wait until the next game.");
-    return;
+    return false;
   }
 
   newLine(door);
   writeLine(door, "Welcome, " + door.session.callerName + ".");
   write(door, "Are you sure you want to enter the game? (Y/N)");
-  if (!askYesNo(door)) return;
+  if (!askYesNo(door)) return false;
 
   const std::string name = askCommanderName(door);
   if (name.empty()) {
     // The visit ended at the name prompt: the slot stays free rather than held by a nameless
     // commander for the rest of the game; a name left over in it is gone.
     s.names[seat.slot].clear();
-    return;
+    return false;
   }
   takeSeat(s, seat.slot, account, name);
+  return true;
 }
 
 void saveState(Context& ctx) {

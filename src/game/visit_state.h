@@ -6,8 +6,9 @@
 namespace krm {
 
 // Reads the world files, then finds the caller's slot by account number or lets the caller
-// join the lowest free one. Sets state.currentPlayer (0 when the caller has no slot).
-void loadState(Context& ctx);
+// join the lowest free one. Sets state.currentPlayer (0 when the caller has no slot). True
+// when the caller joined the game in this visit.
+bool loadState(Context& ctx);
 
 // "+++ Saving +++", then writes the world (and a pending turn's files) all or nothing.
 void saveState(Context& ctx);

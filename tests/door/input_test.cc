@@ -145,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"12\x0e", 3, false, "12", "12"}, LineCase{"\r", 3, false, "", ""},
         LineCase{"abc\r", 3, true, "ABC", "ABC"}, LineCase{"aBz{\r", 9, true, "ABZ{", "ABZ{"},
         LineCase{"Alice\r", 20, false, "Alice", "Alice"},
-        LineCase{"a\x7f\x01\t\x1b\nb\r", 9, false, "ab", "ab"},
+        LineCase{"a\x01\t\x1b\nb\r", 9, false, "ab", "ab"},
+        // DEL, what the Backspace key of most terminals sends, erases like backspace.
+        LineCase{"ab\x7f\r", 3, false, "a", "ab\b \b"}, LineCase{"\x7f\x7fq\r", 3, false, "q", "q"},
         LineCase{"~ }\r", 9, false, "~ }", "~ }"}, LineCase{"ab\r", 0, false, "", ""}));
 
 TEST(ReadLine, EmptyAtOnceOnceTheSessionIsOver) {

@@ -37,8 +37,13 @@ namespace {
 using test::GameDir;
 using Clock = std::chrono::steady_clock;
 
+// What a caller sees at once when the game is busy, and after ten seconds of waiting, wrapped
+// to the 80 columns of caller().
+constexpr const char* kLockWaitLine =
+    "Another commander is on the battlefield; waiting up to ten seconds...\r\n";
 constexpr const char* kBusyLine =
-    "Another commander is on the battlefield right now. Please try again in a few minutes.\r\n";
+    "Another commander is on the battlefield right now. Please try again in a few\r\n"
+    "minutes.\r\n";
 
 // The exact length of every state file of a game.
 const std::map<std::string, size_t> kFileLengths = {
@@ -346,7 +351,7 @@ TEST(OneVisitAtATime, SecondVisitGivesUpAfterTenSecondsAndTheFirstKeepsItsOrders
   second.closeInput();
   EXPECT_EQ(second.finish(), 0);
   const double waited = secondsSince(start);
-  EXPECT_EQ(second.output(), kBusyLine);
+  EXPECT_EQ(second.output(), std::string(kLockWaitLine) + kBusyLine);
   EXPECT_GE(waited, 9.5) << "the other visit may be saving; give it time";
   EXPECT_LT(waited, 15.0);
   EXPECT_EQ(snapshot(dir), before);

@@ -14,6 +14,7 @@
 #include "support/fake_clock.h"
 #include "support/game_dir.h"
 #include "support/scripted_terminal.h"
+#include "support/visit_files.h"
 #include "support/test_world.h"
 #include "support/world_builder.h"
 
@@ -25,15 +26,8 @@ const std::string kCrLf = "\r\n";
 class VisitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.copyDefault("tankcfg.cfg");
-    // Small screens keep the transcripts short; every line ends with the line-end marker.
-    dir.write("credits.tnk", "KRM credits\x01\r\n");
-    dir.write("opening.tnk", "Opening\x01\r\n");
-    dir.write("Instruct.tnk", "How to play\x01\r\n");
-    world.map.cells.fill(kGroundLight);
-    // Every slot free, with its tank and base standing, as a reset leaves them.
-    for (int i = 1; i <= kPlayerSlots; ++i)
-      seatCommander(world, shippedSettings(), i, 0, "", 15 * i, 51);
+    writeSmallScreens(dir);
+    freeEverySlot(world);
   }
 
   void hold(int slot, int account, const std::string& name) {
@@ -42,16 +36,7 @@ class VisitTest : public ::testing::Test {
   }
 
   // Writes the world as the state files, with the last turn on today's date.
-  void writeFiles() {
-    dir.write("players.tnk", encodePlayersFile(world));
-    dir.write("shell.tnk", encodeShellFile(world));
-    dir.write("message.tnk", encodeMessageFile(world));
-    dir.write("map.tnk", encodeMapFile(world));
-    dir.write("names.tnk", encodeNamesFile(world));
-    dir.write("date.tnk", encodeDateFile(static_cast<int16_t>(clock.now().dayOfMonth)));
-    dir.write("result.tnk", "Nothing happened.\r\n");
-    dir.write("result2.tnk", std::string(kStrikeListFileSize, '\0'));
-  }
+  void writeFiles() { writeWorldFiles(dir, world, clock.now().dayOfMonth); }
 
   // Runs one visit with the given keys; returns the exit code. Output in term.
   int visit(const std::string& keys, std::vector<std::string> args = {}) {
