@@ -8,6 +8,7 @@
 #include "state/seating.h"
 #include "state/settings.h"
 #include "state/state_files.h"
+#include "sysop/bulletin.h"
 
 namespace krm {
 
@@ -40,15 +41,25 @@ int runVisit(Door& door, Random& rng, const std::filesystem::path& dir,
 
   showOpeningScreens(ctx);
   loadState(ctx);
+  // The bulletins of krm.conf follow every save that may change the standings; a visit of a
+  // game without them writes nothing more.
   if (state.currentPlayer == 0) {
     saveState(ctx);
+    sysop::refreshBulletins(dir, state);
     return 0;
   }
-  if (runDailyTurn(ctx)) saveState(ctx);
-  if (!entryStatus(ctx)) return 0;
+  if (runDailyTurn(ctx)) {
+    saveState(ctx);
+    sysop::refreshBulletins(dir, state);
+  }
+  if (!entryStatus(ctx)) {
+    sysop::refreshBulletins(dir, state);
+    return 0;
+  }
   showDailyResults(ctx);
   commandMenu(ctx);
   saveState(ctx);
+  sysop::refreshBulletins(dir, state);
   return 0;
 }
 

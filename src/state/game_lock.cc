@@ -24,14 +24,28 @@ constexpr double kLongestWait = 86400;  // keeps the deadline arithmetic in rang
 std::optional<GameLock> GameLock::acquire(const std::filesystem::path& dir, double waitSeconds) {
   const int fd = ::open((dir / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) throw IoError(errno, "open", kLockFile);
-  GameLock lock(fd);  // closes the file on every way out unless it is handed back
+  return lockWithin(GameLock(fd), LOCK_EX, waitSeconds);
+}
 
+std::optional<GameLock> GameLock::acquireShared(const std::filesystem::path& dir,
+                                                double waitSeconds) {
+  const int fd = ::open((dir / kLockFile).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::optional<GameLock>(GameLock(-1));
+    throw IoError(errno, "open", kLockFile);
+  }
+  return lockWithin(GameLock(fd), LOCK_SH, waitSeconds);
+}
+
+// The lock closes its file on every way out unless it is handed back.
+std::optional<GameLock> GameLock::lockWithin(GameLock lock, int operation, double waitSeconds) {
   const auto deadline =
       std::chrono::steady_clock::now() +
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
           std::chrono::duration<double>(waitSeconds > 0 ? std::min(waitSeconds, kLongestWait) : 0));
   while (true) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::optional<GameLock>(std::move(lock));
+    if (::flock(lock.fd_, operation | LOCK_NB) == 0)
+      return std::optional<GameLock>(std::move(lock));
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) throw IoError(errno, "lock", kLockFile);
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
