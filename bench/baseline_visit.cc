@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "state/settings.h"
 #include "state/state_files.h"
 

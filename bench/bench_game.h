@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "door/clock.h"
+#include "base/clock.h"
 #include "state/records.h"
 #include "state/settings.h"
 #include "state/state_files.h"

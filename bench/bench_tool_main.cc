@@ -22,10 +22,10 @@
 #include "bench/bench_game.h"
 #include "bench/process_runner.h"
 #include "bench/prompt_answers.h"
-#include "door/clock.h"
+#include "base/clock.h"
 #include "game/visit.h"
 #include "state/codecs.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "state/random.h"
 
 namespace {

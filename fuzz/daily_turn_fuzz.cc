@@ -11,7 +11,7 @@
 #include "sim/daily_turn.h"
 #include "state/codecs.h"
 #include "state/context.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "state/state_files.h"
 #include "support/fake_clock.h"
 #include "support/scripted_terminal.h"

@@ -14,7 +14,7 @@
 #include "fuzz_world.h"
 #include "game/visit.h"
 #include "state/codecs.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "state/records.h"
 #include "state/state_files.h"
 #include "support/fake_clock.h"

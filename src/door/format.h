@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/whole_number.h"
+
 namespace krm {
 
 std::string formatNumber(double value);
@@ -16,20 +18,6 @@ std::string durationText(double seconds);
 std::string upperCase(std::string_view text);
 std::string padLeft(std::string_view text, int width);
 std::string padRight(std::string_view text, int width);
-
-// A whole number in the door's strict form: leading blanks, then an optional sign and decimal
-// digits, or "$" and hexadecimal digits, and nothing after. Values beyond 32 bits saturate.
-std::optional<long long> parseWholeNumber(std::string_view text);
-
-// The outcome of reading a text as a whole number. When the text is not one, errorPosition is
-// the 1-based position of the first character that spoils it (length + 1 when the text ends
-// too early, as "", "-" or "$" do).
-struct NumberScan {
-  bool ok = false;
-  long long value = 0;  // saturated to the signed 32-bit range
-  size_t errorPosition = 0;
-};
-NumberScan scanWholeNumber(std::string_view text);
 
 // The same, kept in 16 bits as the door's number fields are (low 16 bits, two's complement).
 std::optional<int16_t> parseInt16(std::string_view text);

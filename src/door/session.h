@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/clock.h"
+#include "base/clock.h"
 #include "door/terminal.h"
 
 namespace krm {

@@ -9,7 +9,7 @@
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 
 namespace krm {
 

@@ -8,7 +8,7 @@
 #include "door/buffered_terminal.h"
 #include "door/fd_terminal.h"
 #include "game/visit.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -6,7 +6,7 @@
 #include "door/fd_terminal.h"
 #include "reset/console_terminal.h"
 #include "reset/reset.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 
 int main() {
   krm::installHangupHandlers();

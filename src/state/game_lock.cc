@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "state/io_error.h"
+#include "base/io_error.h"
 
 namespace krm {
 

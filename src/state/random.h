@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "door/clock.h"
+#include "base/clock.h"
 
 namespace krm {
 

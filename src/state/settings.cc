@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/format.h"
+#include "base/whole_number.h"
 #include "state/codecs.h"
 #include "state/state_files.h"
 

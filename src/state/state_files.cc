@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "state/codecs.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 
 namespace krm {
 

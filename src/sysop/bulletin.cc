@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "sysop/game_files.h"
 
 namespace krm::sysop {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "door/format.h"
+#include "base/whole_number.h"
 #include "state/codecs.h"
 #include "state/state_files.h"
 #include "sysop/bulletin.h"

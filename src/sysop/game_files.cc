@@ -10,7 +10,7 @@
 
 #include "state/codecs.h"
 #include "state/game_lock.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "state/state_files.h"
 
 namespace krm::sysop {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "sysop/bulletin.h"
 #include "sysop/game_check.h"
 #include "sysop/game_files.h"

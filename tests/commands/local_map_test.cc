@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "support/test_world.h"
 
 namespace krm::test {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "door/door_fixture.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "support/game_dir.h"
 #include "support/scripted_terminal.h"
 

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/clock.h"
+#include "base/clock.h"
 #include "state/codecs.h"
 #include "state/records.h"
 #include "state/state_files.h"

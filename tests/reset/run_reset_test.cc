@@ -14,7 +14,7 @@
 #include "reset/reset.h"
 #include "state/codecs.h"
 #include "state/game_lock.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "state/random.h"
 #include "state/records.h"
 #include "state/settings.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "support/game_dir.h"
 
 namespace krm {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "state/codecs.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "state/state_files.h"
 #include "support/test_world.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "support/game_dir.h"
 
 namespace krm {

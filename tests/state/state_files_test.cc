@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "state/codecs.h"
-#include "state/io_error.h"
+#include "base/io_error.h"
 #include "support/game_dir.h"
 
 namespace krm {

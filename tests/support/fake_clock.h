@@ -1,7 +1,7 @@
 // A clock that stands still until the test moves it.
 #pragma once
 
-#include "door/clock.h"
+#include "base/clock.h"
 
 namespace krm::test {
 

@@ -1,4 +1,4 @@
-#include "door/clock.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
