@@ -1,6 +1,6 @@
 # Scenario tests that need real terminals, a telnet server and client, or the Debian package
-# tools: shell scripts under tests/e2e/. Each exits 77 when a tool it needs is missing (scripts/setup.sh installs them),
-# which CTest reports as skipped.
+# tools: shell scripts under tests/e2e/. Each exits 77 when a tool it needs is missing
+# (scripts/setup.sh installs them), which CTest reports as skipped.
 
 set(KRM_SHELL_TEST_ENV
     "KRM_BIN=$<TARGET_FILE:krm>"

@@ -8,6 +8,7 @@
 #   inetutils-telnet   the telnet client of the telnet test
 #   man-db, groff-base render and check the manual pages
 #   util-linux         flock, with which krm-newgame sees a running visit
+#   dpkg-dev, file     cpack -G DEB: dpkg-shlibdeps finds the package's library dependencies
 #
 # The play command needs no translator package: the project builds its own code page 437
 # filter (krm-cp437). Debian's luit 2 would also do, but on Debian 12 it replaces x11-utils.
@@ -22,6 +23,8 @@ wanted=(
   "man man-db"
   "nroff groff-base"
   "flock util-linux"
+  "dpkg-shlibdeps dpkg-dev"
+  "file file"
 )
 
 need=()
