@@ -113,3 +113,17 @@ write("settings", "shipped", shipped)
 write("settings", "lf_only", shipped.replace(b"\r\n", b"\n"))
 write("settings", "spacing_too_large", shipped.replace(b"40{baseSpacing", b"300{baseSpacing", 1))
 write("settings", "odd_values", b"$7FFF{x}\r\n-32768{x}\r\n 99999999999{x}\r\n2 {x}\r\n{1}\r\n\x1a9{x}\r\n")
+
+
+# The sysop check: the template game with files missing, own settings bytes, save leftovers.
+def check(name, front=b"", edits=(), missing=0, leftovers=0, own_settings=False):
+    t = Tail().edits(edits).pick16(missing).pick(leftovers).pick(1 if own_settings else 0)
+    write("check", name, front + t.bytes())
+
+
+check("template")
+check("lf_settings", front=shipped.replace(b"\r\n", b"\n"), own_settings=True)
+check("odd_settings", front=b"6O{x}\r\n10 {x}\r\n15\r\n70000{x}\r\n-5{x}\r\n", own_settings=True)
+check("files_missing", missing=0x2A5)
+check("interrupted_save", leftovers=0x0F)
+check("records_off_the_arena", edits=[(0, 8, 250), (1, 1, 240), (3, 0x0A14, 77), (2, 0, 14)])

@@ -20,7 +20,7 @@ seconds=${FUZZ_SECONDS:-30}
 fuzzJobs=${FUZZ_JOBS:-1}
 jobs=$(nproc 2>/dev/null || echo 2)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(settings daily_turn text_display visit)
+[ ${#targets[@]} -gt 0 ] || targets=(settings daily_turn text_display visit check)
 
 compiler=${KRM_FUZZ_CXX:-clang++}
 if ! command -v "$compiler" >/dev/null; then
