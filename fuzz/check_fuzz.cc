@@ -34,18 +34,6 @@ sysop::FileBytes fileOf(const std::string& name, bool present, const std::string
   return f;
 }
 
-size_t limitOf(const std::string& name) {
-  // As readGameFiles reads them: the records of a fixed-record file, a bounded text.
-  if (name == "players.tnk") return 390;
-  if (name == "shell.tnk") return 400;
-  if (name == "message.tnk") return 4150;
-  if (name == "map.tnk") return 40000;
-  if (name == "date.tnk") return 2;
-  if (name == "result2.tnk") return 80;
-  if (name == "result.tnk") return 0;
-  return kTextReadLimit;
-}
-
 void checkLines(const std::string& text, size_t width, const char* what) {
   size_t start = 0;
   while (start < text.size()) {
@@ -71,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string longer = in.ConsumeRandomLengthString(64);  // appended to one file
   const auto longerFile = in.ConsumeIntegralInRange<int>(0, 8);
 
-  const std::string images[8] = {w.players, w.shell,  w.message, w.map,
-                                 w.names,   w.date,   w.result,  w.result2};
+  const std::string images[8] = {w.players, w.shell, w.message, w.map,
+                                 w.names,   w.date,  w.result,  w.result2};
   GameFiles files;
   for (int k = 0; k < 8; ++k) {
     const std::string name = kStateFileNames[k];
     const std::string bytes = images[k] + (k == longerFile ? longer : "");
-    files.state[k] = fileOf(name, (missing & (1u << k)) == 0, bytes, limitOf(name));
+    files.state[k] = fileOf(name, (missing & (1u << k)) == 0, bytes, readLimitOf(name));
   }
   files.settings = fileOf(kSettingsFile, (missing & 0x100) == 0, settings, kTextReadLimit);
   files.config = fileOf(kConfigFile, (missing & 0x200) == 0, config, kTextReadLimit);
@@ -105,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::require(list[i - 1]["rank"] <= list[i]["rank"], "ranks rise");
   }
   const Settings s = decodeSettings(files);
-  volatile size_t shown = renderSlotList(state).size() + renderSettings(s).size();
+  size_t shown = renderSlotList(state).size() + renderSettings(s).size();
   for (int slot = 1; slot <= kPlayerSlots; ++slot) shown += renderSlot(state, s, slot).size();
-  (void)shown;
+  fuzz::require(shown > 0, "the views show something");
   return 0;
 }

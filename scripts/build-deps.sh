@@ -14,17 +14,8 @@ wanted=(
 )
 [ "${1:-}" = --tests ] && wanted+=("/usr/include/gtest/gtest.h libgtest-dev")
 
-need=()
-for entry in "${wanted[@]}"; do
-  probe=${entry% *}
-  package=${entry#* }
-  if [[ $probe == /* ]]; then
-    [ -e "$probe" ] && continue
-  else
-    command -v "$probe" >/dev/null 2>&1 && continue
-  fi
-  need+=("$package")
-done
+. "$(dirname "$0")/missing-packages.sh"
+missing_packages
 [ ${#need[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then

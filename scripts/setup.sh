@@ -27,17 +27,8 @@ wanted=(
   "file file"
 )
 
-need=()
-for entry in "${wanted[@]}"; do
-  probe=${entry% *}
-  package=${entry#* }
-  if [[ $probe == /* ]]; then
-    [ -x "$probe" ] && continue
-  else
-    command -v "$probe" >/dev/null 2>&1 && continue
-  fi
-  need+=("$package")
-done
+. "$(dirname "$0")/missing-packages.sh"
+missing_packages
 
 if [ ${#need[@]} -eq 0 ]; then
   echo "setup: everything is in place"

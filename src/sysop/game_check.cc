@@ -235,16 +235,6 @@ void checkSettings(const FileBytes& f, Findings& out) {
 
 // ---- state files ---------------------------------------------------------------------------
 
-size_t expectedSize(std::string_view name) {
-  if (name == "players.tnk") return kPlayersFileSize;
-  if (name == "shell.tnk") return kShellFileSize;
-  if (name == "message.tnk") return kMessageFileSize;
-  if (name == "map.tnk") return kMapFileSize;
-  if (name == "date.tnk") return kDateFileSize;
-  if (name == "result2.tnk") return kStrikeListFileSize;
-  return 0;  // text
-}
-
 const char* whenNeeded(std::string_view name) {
   if (name == "date.tnk") return "the door stops at the start of every visit";
   if (name == "result2.tnk") return "the strikes view (key *) stops the visit";
@@ -267,7 +257,7 @@ bool checkFilePresence(const FileBytes& f, Findings& out) {
     }
     return false;
   }
-  const size_t want = expectedSize(f.name);
+  const size_t want = fixedFileSize(f.name);
   if (want == 0) return true;
   if (f.size < want || f.bytes.size() < want) {
     out.push_back({f.name,

@@ -8,25 +8,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/io_error.h"
 #include "state/codecs.h"
 #include "state/game_lock.h"
-#include "base/io_error.h"
 #include "state/state_files.h"
 
 namespace krm::sysop {
 
 namespace {
-
-size_t readLimitFor(std::string_view name) {
-  if (name == "players.tnk") return kPlayersFileSize;
-  if (name == "shell.tnk") return kShellFileSize;
-  if (name == "message.tnk") return kMessageFileSize;
-  if (name == "map.tnk") return kMapFileSize;
-  if (name == "date.tnk") return kDateFileSize;
-  if (name == "result2.tnk") return kStrikeListFileSize;
-  if (name == "result.tnk") return 0;  // a free text log: only its presence matters here
-  return kTextReadLimit;
-}
 
 // Reads the first limit bytes of dir/name; never blocks on a FIFO, never follows a directory.
 FileBytes readBounded(const std::filesystem::path& dir, const std::string& name,
@@ -69,6 +58,22 @@ bool exists(const std::filesystem::path& dir, const std::string& name) {
 
 }  // namespace
 
+size_t fixedFileSize(std::string_view name) {
+  if (name == "players.tnk") return kPlayersFileSize;
+  if (name == "shell.tnk") return kShellFileSize;
+  if (name == "message.tnk") return kMessageFileSize;
+  if (name == "map.tnk") return kMapFileSize;
+  if (name == "date.tnk") return kDateFileSize;
+  if (name == "result2.tnk") return kStrikeListFileSize;
+  return 0;
+}
+
+size_t readLimitOf(std::string_view name) {
+  if (name == "result.tnk") return 0;  // a free text log: only its presence matters here
+  const size_t fixed = fixedFileSize(name);
+  return fixed > 0 ? fixed : kTextReadLimit;
+}
+
 FileBytes readFileBounded(const std::filesystem::path& dir, const std::string& name, size_t limit) {
   return readBounded(dir, name, name, limit);
 }
@@ -109,7 +114,7 @@ GameFiles readGameFiles(const std::filesystem::path& dir) {
     if (exists(dir, newName)) files.save.newFiles.push_back(newName);
     const bool useNew =
         std::find(pending.begin(), pending.end(), name) != pending.end() && exists(dir, newName);
-    files.state[i] = readBounded(dir, useNew ? newName : name, name, readLimitFor(name));
+    files.state[i] = readBounded(dir, useNew ? newName : name, name, readLimitOf(name));
     files.state[i].fromNewFile = useNew;
   }
   files.settings = readBounded(dir, kSettingsFile, kSettingsFile, kTextReadLimit);
@@ -124,24 +129,16 @@ std::optional<GameFiles> readGameFilesLocked(const std::filesystem::path& dir, d
 }
 
 std::string decodeGame(const GameFiles& files, GameState& state) {
-  struct Need {
-    const char* name;
-    size_t size;
-  };
   // The order in which a visit reads them, so the reason is the error a visit would stop with.
-  constexpr std::array<Need, 5> needs = {{{"message.tnk", kMessageFileSize},
-                                          {"names.tnk", 0},
-                                          {"shell.tnk", kShellFileSize},
-                                          {"players.tnk", kPlayersFileSize},
-                                          {"map.tnk", kMapFileSize}}};
-  for (const Need& need : needs) {
-    const FileBytes& f = files.file(need.name);
-    if (!f.present) {
-      return std::string(need.name) + (f.problem.empty() ? " is missing" : ": " + f.problem);
-    }
-    if (f.bytes.size() < need.size) {
-      return std::string(need.name) + " is too short (" + std::to_string(f.bytes.size()) +
-             " bytes of " + std::to_string(need.size) + ")";
+  constexpr std::array<const char*, 5> needs = {"message.tnk", "names.tnk", "shell.tnk",
+                                                "players.tnk", "map.tnk"};
+  for (const std::string name : needs) {
+    const FileBytes& f = files.file(name);
+    if (!f.present) return name + (f.problem.empty() ? " is missing" : ": " + f.problem);
+    const size_t size = fixedFileSize(name);
+    if (f.bytes.size() < size) {
+      return name + " is too short (" + std::to_string(f.bytes.size()) + " bytes of " +
+             std::to_string(size) + ")";
     }
   }
   decodeMessageFile(files.file("message.tnk").bytes, state);

@@ -50,8 +50,14 @@ struct GameFiles {
   FileBytes& file(std::string_view name);
 };
 
+// The size of a fixed-record state file; 0 for the text files and any other name.
+size_t fixedFileSize(std::string_view name);
+
 // How many bytes of a text file are read: far more than the game ever reads of one.
 constexpr size_t kTextReadLimit = 64 * 1024;
+
+// How much of a state file is read: its records, a bounded text, nothing of result.tnk.
+size_t readLimitOf(std::string_view name);
 
 // The first limit bytes of dir/name (a regular file only; never blocks on a FIFO).
 FileBytes readFileBounded(const std::filesystem::path& dir, const std::string& name, size_t limit);

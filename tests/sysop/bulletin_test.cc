@@ -95,8 +95,10 @@ class DoorBulletinTest : public ::testing::Test {
 
 TEST_F(DoorBulletinTest, AVisitRewritesEveryBulletinFromTheSavedGame) {
   std::filesystem::create_directory(with.dir / "www");
-  with.dir.write("krm.conf", "bulletin-text = scores.asc\nbulletin-ansi = scores.ans\n"
-                             "bulletin-json = " + (with.dir / "www/scores.json").string() + "\n");
+  with.dir.write("krm.conf",
+                 "bulletin-text = scores.asc\nbulletin-ansi = scores.ans\n"
+                 "bulletin-json = " +
+                     (with.dir / "www/scores.json").string() + "\n");
   with.dir.write("scores.asc", "yesterday's standings");
   visit(with);
   const GameState s = saved(with);

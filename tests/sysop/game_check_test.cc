@@ -118,7 +118,8 @@ const std::vector<BrokenCase>& brokenCases() {
        [](const GameDir& d) { editByte(d, "map.tnk", 200 * 9 + 19, 77); },
        "map.tnk: 1 cell holds a code that cannot occur (the first: 77 at (10, 20)); codes are "
        "1-30 and 176-178; restore it from a backup, or start a new game with krm-newgame"},
-      {"a tank off the arena", [](const GameDir& d) { editByte(d, "players.tnk", 39 * 2 + 8, 201); },
+      {"a tank off the arena",
+       [](const GameDir& d) { editByte(d, "players.tnk", 39 * 2 + 8, 201); },
        "players.tnk slot 3: its tank stands off the arena at (201, 51); restore it from a "
        "backup, or start a new game with krm-newgame"},
       {"a base off the arena", [](const GameDir& d) { editByte(d, "players.tnk", 39 * 3 + 7, 0); },
@@ -176,7 +177,8 @@ const std::vector<BrokenCase>& brokenCases() {
        },
        "players.tnk: 100 bytes, shorter than the 390 its records need; the door stops every "
        "visit with error 100; restore it from a backup, or start a new game with krm-newgame"},
-      {"an unknown configuration key", [](const GameDir& d) { d.write("krm.conf", "# x\nbulletin = a\n"); },
+      {"an unknown configuration key",
+       [](const GameDir& d) { d.write("krm.conf", "# x\nbulletin = a\n"); },
        "krm.conf line 2: has the unknown key \"bulletin\", so the door skips it; write "
        "bulletin-text, bulletin-ansi or bulletin-json = FILE"},
   };

@@ -21,8 +21,8 @@ struct SysopGame {
     hold(2, 1002, "BRAVO", 9000);
     hold(5, 1005, "ECHO", 12345);
     hold(7, 1007, "GOLF", 9000);
-    world.players[7].tankX = 0;  // destroyed
-    world.players[5].baseX = 0;  // base destroyed
+    world.players[7].tankX = 0;      // destroyed
+    world.players[5].baseX = 0;      // base destroyed
     world.players[9].score = 99999;  // a free slot's score is no standing
   }
 
