@@ -29,7 +29,8 @@ std::optional<GameLock> GameLock::acquire(const std::filesystem::path& dir, doub
 
 std::optional<GameLock> GameLock::acquireShared(const std::filesystem::path& dir,
                                                 double waitSeconds) {
-  const int fd = ::open((dir / kLockFile).c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO in its place cannot hold the reader up.
+  const int fd = ::open((dir / kLockFile).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return std::optional<GameLock>(GameLock(-1));
     throw IoError(errno, "open", kLockFile);

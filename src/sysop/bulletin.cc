@@ -61,7 +61,7 @@ BulletinConfig parseBulletinConfig(std::string_view bytes) {
     }
     if (known == nullptr) {
       config.problems.push_back(
-          {number, "has the unknown key \"" + std::string(key.substr(0, 40)) + "\""});
+          {number, "has the unknown key \"" + shownName(key.substr(0, 40), false) + "\""});
     } else if (value.empty()) {
       config.problems.push_back({number, "names no file"});
     } else if (value.find('\0') != std::string_view::npos) {
