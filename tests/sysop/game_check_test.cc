@@ -181,6 +181,10 @@ const std::vector<BrokenCase>& brokenCases() {
        [](const GameDir& d) { d.write("krm.conf", "# x\nbulletin = a\n"); },
        "krm.conf line 2: has the unknown key \"bulletin\", so the door skips it; write "
        "bulletin-text, bulletin-ansi or bulletin-json = FILE"},
+      {"a configuration key with a control byte",
+       [](const GameDir& d) { d.write("krm.conf", "bul\rx = a\n"); },
+       "krm.conf line 1: has the unknown key \"bul?x\", so the door skips it; write "
+       "bulletin-text, bulletin-ansi or bulletin-json = FILE"},
   };
   return cases;
 }
