@@ -22,7 +22,8 @@ int main() {
     }
     // A visit saves the world files in the door's order: message, names, shell, players, map.
     std::vector<krm::FileImage> save;
-    for (const char* name : {"message.tnk", "names.tnk", "shell.tnk", "players.tnk", "map.tnk"}) {
+    for (const char* name :
+         {krm::kMessageFile, krm::kNamesFile, krm::kShellFile, krm::kPlayersFile, krm::kMapFile}) {
       for (const krm::FileImage& f : state) {
         if (f.name == name) save.push_back(f);
       }

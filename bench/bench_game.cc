@@ -128,12 +128,9 @@ GameState buildBenchGame(const Settings& settings) {
 }
 
 std::vector<FileImage> benchGameFiles(const GameState& game, int16_t storedDay) {
-  std::vector<FileImage> files = saveImages(game);
-  files.push_back({"date.tnk", encodeDateFile(storedDay)});
-  files.push_back({"result.tnk", game.turn.resultLog});
-  files.push_back(
-      {"result2.tnk", std::string(game.turn.strikeList.begin(), game.turn.strikeList.end())});
-  return files;
+  GameState stored = game;
+  stored.turn.day = storedDay;
+  return gameImages(stored);
 }
 
 void writeFilesPlain(const std::filesystem::path& dir, const std::vector<FileImage>& files) {

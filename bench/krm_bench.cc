@@ -13,10 +13,10 @@
 #include "door/buffered_terminal.h"
 #include "door/session.h"
 #include "door/text_display.h"
+#include "game/turn_screen.h"
 #include "game/visit.h"
 #include "reset/reset.h"
 #include "sim/daily_turn.h"
-#include "state/context.h"
 #include "state/random.h"
 #include "state/settings.h"
 #include "state/state_files.h"
@@ -87,7 +87,7 @@ void runScriptedVisit(benchmark::State& st, int16_t storedDay, bool expectTurn) 
   }
   // The visit must have done what it is measured for: the turn (or not), and the quit; a
   // caller who was asked for a key the script has no answer to counts as hung up.
-  const std::string log = readWholeFile(fx.dir.path(), "result.tnk");
+  const std::string log = readWholeFile(fx.dir.path(), kResultFile);
   if (!answered || readStoredDay(fx.dir.path()) != kTurnDay || log.empty() == expectTurn) {
     st.SkipWithError("the visit did not run as scripted");
   }
@@ -108,7 +108,7 @@ void BM_VisitSameDay(benchmark::State& st) {
 }
 BENCHMARK(BM_VisitSameDay)->Unit(benchmark::kMillisecond);
 
-// The daily turn alone, on the in-memory state (it reads only date.tnk from the directory).
+// The daily turn alone, on the in-memory state, with its progress marks written to the door.
 void BM_DailyTurn(benchmark::State& st) {
   GameFixture fx;
   writeFilesPlain(fx.dir.path(), benchGameFiles(fx.game, kStoredDay));
@@ -123,10 +123,10 @@ void BM_DailyTurn(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
     g = fx.game;
-    Context ctx(door, g, fx.settings, rng, fx.dir.path());
-    ctx.muzzleSpeed = muzzleSpeedFor(fx.settings);
+    g.turn.day = kStoredDay;
+    World world(g, fx.settings, rng, clock);
     st.ResumeTiming();
-    if (!runDailyTurn(ctx)) {
+    if (!runDailyTurn(world, turnProgressOnScreen(door))) {
       st.SkipWithError("the daily turn did not run");
       break;
     }
@@ -195,7 +195,7 @@ void BM_ResetWork(benchmark::State& st) {
       break;
     }
   }
-  if (readWholeFile(dir.path(), "map.tnk").size() != 40000) st.SkipWithError("no map written");
+  if (readWholeFile(dir.path(), kMapFile).size() != 40000) st.SkipWithError("no map written");
 }
 BENCHMARK(BM_ResetWork)->Unit(benchmark::kMillisecond);
 

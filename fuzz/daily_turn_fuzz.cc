@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/io_error.h"
 #include "door/session.h"
 #include "fuzz_world.h"
+#include "game/turn_screen.h"
 #include "sim/daily_turn.h"
 #include "state/codecs.h"
-#include "state/context.h"
-#include "base/io_error.h"
 #include "state/state_files.h"
 #include "support/fake_clock.h"
 #include "support/scripted_terminal.h"
@@ -21,13 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   fuzz::WorldImages w = fuzz::templateWorld();
   fuzz::applyEdits(in, w, 64, false);
-
-  const std::filesystem::path& dir = fuzz::scratchDir();
-  {
-    std::FILE* f = std::fopen((dir / "date.tnk").c_str(), "wb");
-    std::fwrite(w.date.data(), 1, w.date.size(), f);
-    std::fclose(f);
-  }
 
   test::ScriptedTerminal term;
   test::FakeClock clock;
@@ -40,24 +33,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::decodeWorld(w, state);
   Settings settings = w.settings;
   Random rng(Random::kDoorSeed);
-  Context ctx(door, state, settings, rng, dir);
-  ctx.muzzleSpeed = muzzleSpeedFor(settings);
+  World world(state, settings, rng, clock);
   state.currentPlayer = static_cast<int16_t>(in.ConsumeIntegralInRange<int>(0, kPlayerSlots));
 
-  const bool ran = runDailyTurn(ctx);
+  const bool ran = runDailyTurn(world, turnProgressOnScreen(door));
   fuzz::require(ran == (decodeDateFile(w.date) != fuzz::kFuzzToday), "the turn runs when due");
 
   const std::vector<FileImage> images = saveImages(state);
   fuzz::require(images.size() == (ran ? 8u : 5u), "a turn's files go with its save");
   for (const FileImage& image : images) {
-    if (image.name == "players.tnk")
+    if (image.name == kPlayersFile)
       fuzz::require(image.bytes.size() == kPlayersFileSize, "players");
-    if (image.name == "shell.tnk") fuzz::require(image.bytes.size() == kShellFileSize, "shell");
-    if (image.name == "message.tnk")
+    if (image.name == kShellFile) fuzz::require(image.bytes.size() == kShellFileSize, "shell");
+    if (image.name == kMessageFile)
       fuzz::require(image.bytes.size() == kMessageFileSize, "message");
-    if (image.name == "map.tnk") fuzz::require(image.bytes.size() == kMapFileSize, "map");
-    if (image.name == "date.tnk") fuzz::require(image.bytes.size() == kDateFileSize, "date");
-    if (image.name == "result2.tnk")
+    if (image.name == kMapFile) fuzz::require(image.bytes.size() == kMapFileSize, "map");
+    if (image.name == kDateFile) fuzz::require(image.bytes.size() == kDateFileSize, "date");
+    if (image.name == kStrikeListFile)
       fuzz::require(image.bytes.size() == kStrikeListFileSize, "list");
   }
   if (ran) {
@@ -66,9 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  const std::filesystem::path& dir = fuzz::scratchDir();
   commitFiles(dir, images);
   GameState loaded;
   loadWorld(dir, loaded);
+  if (ran) {
+    fuzz::require(storedDay(loaded.turn) == state.turn.day, "the stored day survives the save");
+    fuzz::require(storedStrikeList(loaded.turn) == state.turn.strikeList,
+                  "the strike list survives the save");
+  }
   for (int k = 1; k <= kPlayerSlots; ++k) {
     fuzz::require(loaded.players[k] == state.players[k], "players survive the save");
     fuzz::require(loaded.names[k] == state.names[k].substr(0, 255), "names survive the save");

@@ -8,35 +8,19 @@
 #include <system_error>
 
 #include "state/codecs.h"
+#include "state/state_files.h"
+#include "support/world_builder.h"
 
 namespace krm::fuzz {
 
 namespace {
 
-// The shipped settings, as data/tankcfg.cfg has them.
-constexpr std::array<int16_t, kSettingCount + 1> kShippedSettings = {
-    0,  0,  2,  40, 60, 60, 10, 15, 50, 20, 10, 10, 5,  2,  3,  3,  0,  10, 9,
-    7,  6,  5,  4,  3,  3,  2,  1,  1,  12, 10, 8,  7,  6,  5,  4,  3,  2,  1,
-    10, 10, 10, 10, 10, 10, 10, 10, 10, 25, 10, 10, 10, 10, 10, 10, 10, 10, 10};
-
+// A commander as a reset leaves one (an account of 0 leaves the slot free with its tank and
+// base standing), the results not yet seen and the gun raised.
 void seat(GameState& g, int slot, int account, const std::string& name, int x, int y) {
-  PlayerRecord& p = g.players[slot];
-  p.accountId = static_cast<int16_t>(account);
-  p.tankX = static_cast<uint8_t>(x);
-  p.tankY = static_cast<uint8_t>(y);
-  p.baseX = static_cast<uint8_t>(x);
-  p.baseY = static_cast<uint8_t>(y - 1);
-  p.groundUnderTank = g.map.at(x, y);
-  g.map.set(x, y, static_cast<uint8_t>(slot));
-  g.map.set(x, y - 1, static_cast<uint8_t>(slot + 10));
-  p.shells = 50;
-  p.mines = 20;
-  p.riscsLeft = 10;
-  p.abmsLeft = 9;
-  p.sysCannon = p.sysEngine = p.sysRadar = p.sysTracking = p.sysNavigation = p.sysTurret =
-      p.sysDamageControl = p.sysRisc = p.sysMineDropper = 10;
+  PlayerRecord& p = test::seatCommander(g, test::shippedSettings(), slot, account, name, x, y);
+  p.resultsSeen = 0;
   p.turretElevation = 30;
-  g.names[slot] = name;
 }
 
 void strike(GameState& g, int slot, int owner, int x, int y, uint8_t kind) {
@@ -115,7 +99,7 @@ WorldImages templateWorld() {
   w.result2 = std::string(kStrikeListFileSize, '\0');
   w.result2[0] = 100;
   w.result2[1] = 90;
-  w.settings.values = kShippedSettings;
+  w.settings = test::shippedSettings();
   return w;
 }
 
@@ -179,6 +163,10 @@ void decodeWorld(const WorldImages& w, GameState& state) {
   decodeShellFile(w.shell, state);
   decodePlayersFile(w.players, state);
   decodeMapFile(w.map, state);
+  state.turn = TurnFiles{};
+  state.turn.day = decodeDateFile(w.date);
+  std::copy(w.result2.begin(), w.result2.begin() + kStrikeListFileSize,
+            state.turn.strikeList.begin());
 }
 
 std::string settingsText(const WorldImages& w) {
@@ -195,14 +183,14 @@ void writeGameDir(const std::filesystem::path& dir, const WorldImages& w) {
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
     out << bytes;
   };
-  put("players.tnk", w.players);
-  put("shell.tnk", w.shell);
-  put("message.tnk", w.message);
-  put("map.tnk", w.map);
-  put("names.tnk", w.names);
-  put("date.tnk", w.date);
-  put("result.tnk", w.result);
-  put("result2.tnk", w.result2);
+  put(kPlayersFile, w.players);
+  put(kShellFile, w.shell);
+  put(kMessageFile, w.message);
+  put(kMapFile, w.map);
+  put(kNamesFile, w.names);
+  put(kDateFile, w.date);
+  put(kResultFile, w.result);
+  put(kStrikeListFile, w.result2);
   put("tankcfg.cfg", settingsText(w));
   put("credits.tnk",
       "\x03"

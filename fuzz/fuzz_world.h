@@ -43,7 +43,7 @@ WorldImages templateWorld();
 // short (which the programs must report as a run-time error, not crash on).
 void applyEdits(FuzzedDataProvider& in, WorldImages& w, int maxEdits, bool allowCuts);
 
-// The world files decoded as loadWorld would decode them; the images must be whole.
+// The state files decoded as loadWorld would decode them; the images must be whole.
 void decodeWorld(const WorldImages& w, GameState& state);
 
 // The text of tankcfg.cfg for these settings, in the shipped form "value{comment}".

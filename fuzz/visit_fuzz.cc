@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/io_error.h"
 #include "door/session.h"
 #include "fuzz_world.h"
 #include "game/visit.h"
 #include "state/codecs.h"
-#include "base/io_error.h"
 #include "state/records.h"
 #include "state/state_files.h"
 #include "support/fake_clock.h"
@@ -90,12 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "no save is left half done");
   // A cut file that the visit never read stays cut; every other file is saved whole.
   if (!failed && !w.filesCut) {
-    fuzz::require(fileSize(dir / "players.tnk") == kPlayersFileSize, "players.tnk length");
-    fuzz::require(fileSize(dir / "shell.tnk") == kShellFileSize, "shell.tnk length");
-    fuzz::require(fileSize(dir / "message.tnk") == kMessageFileSize, "message.tnk length");
-    fuzz::require(fileSize(dir / "map.tnk") == kMapFileSize, "map.tnk length");
-    fuzz::require(fileSize(dir / "date.tnk") == kDateFileSize, "date.tnk length");
-    fuzz::require(fileSize(dir / "result2.tnk") == kStrikeListFileSize, "result2.tnk length");
+    fuzz::require(fileSize(dir / kPlayersFile) == kPlayersFileSize, "players.tnk length");
+    fuzz::require(fileSize(dir / kShellFile) == kShellFileSize, "shell.tnk length");
+    fuzz::require(fileSize(dir / kMessageFile) == kMessageFileSize, "message.tnk length");
+    fuzz::require(fileSize(dir / kMapFile) == kMapFileSize, "map.tnk length");
+    fuzz::require(fileSize(dir / kDateFile) == kDateFileSize, "date.tnk length");
+    fuzz::require(fileSize(dir / kStrikeListFile) == kStrikeListFileSize, "result2.tnk length");
   }
   return 0;
 }

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "commands/systems_status.h"
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "sim/damage.h"
 #include "sim/geometry.h"
+#include "sim/systems.h"
 
 namespace krm {
 
@@ -17,25 +19,6 @@ namespace {
 // Standing still this close to a standing base, the crew works with the base's workshop.
 constexpr double kBaseWorkshopReach = 6.0;
 constexpr uint8_t kLevelFull = std::numeric_limits<uint8_t>::max();
-
-struct RepairableSystem {
-  char key;
-  uint8_t PlayerRecord::*level;
-  Setting maximumSetting;
-};
-
-// In the order in which an order is checked for raises beyond a system's full level.
-constexpr std::array<RepairableSystem, 9> kSystems{{
-    {'M', &PlayerRecord::sysCannon, Setting::maxCannon},
-    {'E', &PlayerRecord::sysEngine, Setting::maxEngine},
-    {'R', &PlayerRecord::sysRadar, Setting::maxRadar},
-    {'I', &PlayerRecord::sysTracking, Setting::maxTracking},
-    {'N', &PlayerRecord::sysNavigation, Setting::maxNavigation},
-    {'T', &PlayerRecord::sysTurret, Setting::maxTurret},
-    {'C', &PlayerRecord::sysDamageControl, Setting::maxDamageControl},
-    {'S', &PlayerRecord::sysRisc, Setting::maxRisc},
-    {'D', &PlayerRecord::sysMineDropper, Setting::maxMineDropper},
-}};
 
 int16_t clampToInt16(long long v) {
   if (v > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
@@ -86,10 +69,10 @@ void damageControl(Context& ctx) {
     newLine(door);
     // A raise is charged only here, one pass later, so that a raise beyond the full level
     // can be taken back for nothing.
-    for (const RepairableSystem& s : kSystems) {
+    for (const TankSystem& s : kTankSystems) {
       uint8_t& level = me.*s.level;
       // A level of 0 is never lowered, whatever a negative maximum in the settings says.
-      if (repaired == 1 && level > ctx.settings[s.maximumSetting] && level > 0) {
+      if (repaired == 1 && level > ctx.settings[s.fullLevel] && level > 0) {
         level = static_cast<uint8_t>(level - 1);
         needsNoRepair(door);
         repaired = 0;
@@ -112,17 +95,15 @@ void damageControl(Context& ctx) {
     newLine(door);
     setColour(door, 5);
     write(door, "Increase which system? (M,D,E,R,I,N,T,C,S, or <Q>uit.) > ");
-    char key = readChoice(door, "MDERINTCQS");
-    // Once the visit is over every answer is the first key, M: the cannon would be raised to
-    // full and then raised and taken back for ever. The order ends as on Q instead.
-    if (door.session.sessionOver) key = 'Q';
+    // Once the visit is over the answer is Q, which ends the order.
+    const char key = readChoice(door, "MDERINTCQS");
 
     if (key == 'Q') {
       repairCapacity = 0;
       if (!anyChoice) aborted = true;
     } else {
-      for (const RepairableSystem& s : kSystems) {
-        if (s.key != key) continue;
+      for (const TankSystem& s : kTankSystems) {
+        if (s.repairKey != key) continue;
         uint8_t& level = me.*s.level;
         if (level < kLevelFull) {
           level = static_cast<uint8_t>(level + 1);

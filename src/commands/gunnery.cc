@@ -8,14 +8,11 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "sim/geometry.h"
+#include "sim/systems.h"
 
 namespace krm {
 
 namespace {
-
-bool working(uint8_t level) {
-  return level >= 2;
-}
 
 // Any offset of this size leaves the arena from every cell, so capping the offsets here keeps
 // the work position in 16 bits without turning a wall hit into a hit inside the arena.
@@ -96,15 +93,15 @@ void aimShell(Context& ctx, int slot) {
   // round their offsets alike.
   const int16_t dx = cappedOffset(std::fabs(cosDegrees(a) * range / 1000));
   const int16_t dy = cappedOffset(std::fabs(sinDegrees(a) * range / 1000));
-  travel(ctx, ctx.state.currentPlayer, dx, dy, static_cast<int16_t>(a));
+  const Cell impact = travel(ctx, ctx.state.currentPlayer, dx, dy, static_cast<int16_t>(a));
 
-  if (!insideArena(ctx.newX, ctx.newY)) {
+  if (!insideArena(impact.x, impact.y)) {
     writeLine(ctx.door, "The shell will hit the arena wall, sir!");
     return;
   }
   ShellRecord& shell = ctx.state.strikes[slot];
-  shell.x = static_cast<uint8_t>(ctx.newX);
-  shell.y = static_cast<uint8_t>(ctx.newY);
+  shell.x = static_cast<uint8_t>(impact.x);
+  shell.y = static_cast<uint8_t>(impact.y);
   shell.range = Real48::fromDouble(range);
   // Set last: a slot counts as taken from this moment on.
   shell.owner = static_cast<uint8_t>(ctx.state.currentPlayer);

@@ -1,5 +1,5 @@
 #pragma once
-#include "state/context.h"
+#include "commands/context.h"
 namespace krm {
 void alterTurret(Context& ctx);         // A
 void fireMainGun(Context& ctx);         // F

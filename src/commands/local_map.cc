@@ -7,7 +7,7 @@
 #include "door/format.h"
 #include "door/output.h"
 #include "sim/geometry.h"
-#include "state/state_files.h"
+#include "sim/systems.h"
 
 namespace krm {
 
@@ -22,7 +22,7 @@ constexpr long long kRadiationRange = 11;
 constexpr long long kSightRange = 150;
 
 bool navigationWorks(const PlayerRecord& me) {
-  return me.sysNavigation > 1;
+  return working(me.sysNavigation);
 }
 
 bool slotFree(const Context& ctx, int slot) {
@@ -80,7 +80,7 @@ void viewStrikes(Context& ctx) {
   Door& door = ctx.door;
   const PlayerRecord& me = ctx.me();
   newLine(door);
-  const std::array<uint8_t, 2 * kStrikeSlots> list = readStrikeList(ctx.dir);
+  const StrikeList& list = storedStrikeList(ctx.state.turn);
 
   auto roundedDistance = [&](uint8_t x, uint8_t y) {
     return roundHalfAway(distance(me.tankX, me.tankY, x, y));

@@ -1,5 +1,5 @@
 #pragma once
-#include "state/context.h"
+#include "commands/context.h"
 namespace krm {
 void localMap(Context& ctx);     // L
 void viewStrikes(Context& ctx);  // *

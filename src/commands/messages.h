@@ -1,6 +1,6 @@
 #pragma once
 #include <string>
-#include "state/context.h"
+#include "commands/context.h"
 namespace krm {
 void sendMessage(Context& ctx);  // "
 void viewScores(Context& ctx);   // V, and the entry status of a destroyed tank

@@ -6,15 +6,11 @@
 #include "door/format.h"
 #include "door/output.h"
 #include "sim/geometry.h"
+#include "sim/systems.h"
 
 namespace krm {
 
 namespace {
-
-// A damaged system (level 1) is as useless as a destroyed one.
-bool working(uint8_t level) {
-  return level >= 2;
-}
 
 // Brings any course into 0..359; the entries are short, but a plain modulo keeps it exact for
 // every value.

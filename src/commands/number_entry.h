@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "state/context.h"
+#include "commands/context.h"
 
 namespace krm {
 

@@ -9,15 +9,12 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "sim/geometry.h"
+#include "sim/systems.h"
 #include "state/random.h"
 
 namespace krm {
 
 namespace {
-
-bool working(uint8_t level) {
-  return level >= 2;
-}
 
 // The draws of a cluster cover 20 columns and 10 rows from the area's north-west corner.
 constexpr int kDrawColumns = 20;

@@ -1,5 +1,5 @@
 #pragma once
-#include "state/context.h"
+#include "commands/context.h"
 namespace krm {
 void mineArea(Context& ctx);           // M
 void launchBaseMissile(Context& ctx);  // B

@@ -6,6 +6,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "sim/geometry.h"
+#include "sim/systems.h"
 
 namespace krm {
 
@@ -17,20 +18,12 @@ constexpr double kRiscReach = 100;
 // Only a tank that drove faster than this in the last turn runs hot enough for the rocket.
 constexpr int kColdestHeatSource = 9;
 
-// A sensor at exactly this level is damaged: it still works, but unreliably.
-constexpr uint8_t kDamagedSensor = 2;
-
 double distanceTo(const PlayerRecord& own, const PlayerRecord& other) {
   return distance(own.tankX, own.tankY, other.tankX, other.tankY);
 }
 
 int16_t bearingTo(const Context& ctx, const PlayerRecord& own, const PlayerRecord& other) {
   return relativeBearing(ctx, own.tankX, own.tankY, other.tankX, other.tankY);
-}
-
-int systemSum(const PlayerRecord& p) {
-  return p.sysCannon + p.sysEngine + p.sysRadar + p.sysTracking + p.sysNavigation + p.sysTurret +
-         p.sysDamageControl + p.sysRisc + p.sysMineDropper;
 }
 
 // The damage class words are padded to one width so that a base notice after them lines up.
@@ -50,7 +43,7 @@ void radarScan(Context& ctx) {
   Door& door = ctx.door;
   const PlayerRecord& own = ctx.me();
   newLine(door);
-  if (own.sysRadar < kDamagedSensor) {
+  if (!working(own.sysRadar)) {
     newLine(door);
     setColour(door, 2);
     writeLine(door, "Radar Inoperative, sir!");
@@ -64,7 +57,7 @@ void radarScan(Context& ctx) {
     const double d = distanceTo(own, other);
     if (d > kRadarReach) continue;
     // A damaged radar loses each contact with a chance of four in ten.
-    if (own.sysRadar == kDamagedSensor && ctx.rng.random(10) >= 6) continue;
+    if (own.sysRadar == kWorkingLevel && ctx.rng.random(10) >= 6) continue;
     setColour(door, 2);
     writeLine(door, ctx.state.names[i] + "'s Tank " + formatNumber(i) + "!  Bearing " +
                         formatNumber(b) + " degrees, " + formatReal(d, 2) + " Km!");
@@ -77,7 +70,7 @@ void trackingScan(Context& ctx) {
   Door& door = ctx.door;
   const PlayerRecord& own = ctx.me();
   newLine(door);
-  if (own.sysTracking < kDamagedSensor) {
+  if (!working(own.sysTracking)) {
     setColour(door, 2);
     writeLine(door, "Tracking system inoperative, sir!");
     return;
@@ -92,7 +85,7 @@ void trackingScan(Context& ctx) {
       continue;
     }
     // A damaged tracking computer overestimates the range by up to the range itself.
-    if (own.sysTracking == kDamagedSensor) {
+    if (own.sysTracking == kWorkingLevel) {
       d += ctx.rng.random(static_cast<int>(roundHalfAway(d)));
     }
     writeLine(door, ctx.state.names[i] + "'s tank is " + formatReal(d, 2) + " Km.  Bearing " +
@@ -111,7 +104,7 @@ void launchRisc(Context& ctx) {
   Door& door = ctx.door;
   PlayerRecord& own = ctx.me();
   newLine(door);
-  if (own.sysRisc < kDamagedSensor) {
+  if (!working(own.sysRisc)) {
     setColour(door, 2);
     writeLine(door, "RISC launcher inoperative, sir!");
     return;
@@ -152,7 +145,7 @@ void playerScan(Context& ctx) {
   for (int i = 1; i <= kPlayerSlots; ++i) {
     const PlayerRecord& p = ctx.state.players[i];
     if (p.accountId <= 0) continue;
-    std::string status = damageClass(door, systemSum(p));
+    std::string status = damageClass(door, levelSum(p));
     if (p.baseX == 0) status += colourCode(door, 6) + "  Base Destroyed!";
     if (i == ctx.state.currentPlayer) setColour(door, 6);
     writeLine(door, ctx.state.names[i] + "'s Tank is " + status);

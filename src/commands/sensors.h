@@ -1,5 +1,5 @@
 #pragma once
-#include "state/context.h"
+#include "commands/context.h"
 namespace krm {
 void radarScan(Context& ctx);     // R
 void trackingScan(Context& ctx);  // I

@@ -10,12 +10,13 @@
 #include "commands/navigation.h"
 #include "commands/ordnance.h"
 #include "commands/sensors.h"
+#include "commands/systems_status.h"
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/text_display.h"
 #include "sim/damage.h"
-#include "state/seating.h"
+#include "state/state_files.h"
 
 namespace krm {
 
@@ -40,8 +41,6 @@ constexpr std::array<std::string_view, 4> kShortMenu = {
 
 constexpr std::string_view kFullKeys = "[A,B,C,D,F,I,L,M,N,O,P,R,S,T,V,Q,X,!,?,\",*] > ";
 constexpr std::string_view kShortKeys = "[D,S,T,P,X,?,Q] > ";
-constexpr std::string_view kFullChoices = "ABCDFILMNOPRSTQVX!?\"*";
-constexpr std::string_view kShortChoices = "DSTPX?Q";
 
 std::string screenPath(const Context& ctx, const char* name) {
   return (ctx.dir / name).string();
@@ -49,7 +48,8 @@ std::string screenPath(const Context& ctx, const char* name) {
 
 // One message per cycle, and only when the draw allows it, so that messages trickle in
 // during a visit rather than all arriving at the menu's first showing.
-void deliverMessage(Context& ctx) {
+void deliverMessage(Visit& visit) {
+  Context& ctx = visit.ctx;
   int a = ctx.rng.random(10);
   int b = ctx.rng.random(20);
   if (b <= a) return;
@@ -67,21 +67,22 @@ void deliverMessage(Context& ctx) {
     m = MessageRecord{};
     pausePrompt(ctx.door);
     newLine(ctx.door);
-    --ctx.pendingMessages;
+    --visit.pendingMessages;
     break;
   }
 }
 
 // Returns false when the loop must end before a key is read (the caller's time ran out).
-bool showMenu(Context& ctx) {
+bool showMenu(Visit& visit) {
+  Context& ctx = visit.ctx;
   if (ctx.me().expertMode != 0) {
     setColour(ctx.door, 2);
     showTimeLeft(ctx.door);
     if (ctx.door.session.sessionOver) return false;
-    write(ctx.door, ctx.gameStarted ? kFullKeys : kShortKeys);
+    write(ctx.door, visit.gameStarted ? kFullKeys : kShortKeys);
     return true;
   }
-  if (ctx.gameStarted) {
+  if (visit.gameStarted) {
     for (std::string_view line : kFullMenu) {
       setColour(ctx.door, 6);
       writeLine(ctx.door, line);
@@ -99,75 +100,68 @@ bool showMenu(Context& ctx) {
   return true;
 }
 
+// A command of the menu: its key, what it does (true when the caller chose to leave), and
+// whether it is open before the game has started.
+struct MenuCommand {
+  char key;
+  bool (*run)(Context&);
+  bool beforeStart;
+};
+
+template <void (*command)(Context&)>
+bool runCommand(Context& ctx) {
+  command(ctx);
+  return false;
+}
+
+bool toggleExpertMode(Context& ctx) {
+  ctx.me().expertMode = ctx.me().expertMode == 0 ? 1 : 0;
+  return false;
+}
+
+bool askToQuit(Context& ctx) {
+  setColour(ctx.door, 6);
+  write(ctx.door, "Are you sure? (Y/N) ");
+  return askYesNo(ctx.door);
+}
+
+constexpr std::array<MenuCommand, 21> kMenuCommands = {{
+    {'A', runCommand<alterTurret>, false},
+    {'B', runCommand<launchBaseMissile>, false},
+    {'C', runCommand<changeCourseSpeed>, false},
+    {'D', runCommand<damageControl>, true},
+    {'F', runCommand<fireMainGun>, false},
+    {'I', runCommand<trackingScan>, false},
+    {'L', runCommand<localMap>, false},
+    {'M', runCommand<mineArea>, false},
+    {'N', runCommand<navComputer>, false},
+    {'O', runCommand<launchRisc>, false},
+    {'P', runCommand<playerScan>, true},
+    {'R', runCommand<radarScan>, false},
+    {'S', runCommand<systemsStatusCommand>, true},
+    {'T', runCommand<tankStatus>, true},
+    {'V', runCommand<viewScores>, false},
+    {'Q', askToQuit, true},
+    {'X', toggleExpertMode, true},
+    {'!', runCommand<destructSequence>, false},
+    {'?', runCommand<showInstructions>, true},
+    {'"', runCommand<sendMessage>, false},
+    {'*', runCommand<viewStrikes>, false},
+}};
+
+// The keys that the menu takes, before or after the game has started.
+std::string allowedKeys(bool gameStarted) {
+  std::string keys;
+  for (const MenuCommand& c : kMenuCommands) {
+    if (gameStarted || c.beforeStart) keys += c.key;
+  }
+  return keys;
+}
+
 // Returns true when the caller chose to leave.
 bool dispatch(Context& ctx, char key) {
-  switch (key) {
-    case 'A':
-      alterTurret(ctx);
-      break;
-    case 'B':
-      launchBaseMissile(ctx);
-      break;
-    case 'C':
-      changeCourseSpeed(ctx);
-      break;
-    case 'D':
-      damageControl(ctx);
-      break;
-    case 'F':
-      fireMainGun(ctx);
-      break;
-    case 'I':
-      trackingScan(ctx);
-      break;
-    case 'L':
-      localMap(ctx);
-      break;
-    case 'M':
-      mineArea(ctx);
-      break;
-    case 'N':
-      navComputer(ctx);
-      break;
-    case 'O':
-      launchRisc(ctx);
-      break;
-    case 'P':
-      playerScan(ctx);
-      break;
-    case 'R':
-      radarScan(ctx);
-      break;
-    case 'S':
-      systemsStatusCommand(ctx);
-      break;
-    case 'T':
-      tankStatus(ctx);
-      break;
-    case 'V':
-      viewScores(ctx);
-      break;
-    case '"':
-      sendMessage(ctx);
-      break;
-    case '*':
-      viewStrikes(ctx);
-      break;
-    case '!':
-      destructSequence(ctx);
-      break;
-    case '?':
-      showInstructions(ctx);
-      break;
-    case 'X':
-      ctx.me().expertMode = ctx.me().expertMode == 0 ? 1 : 0;
-      break;
-    case 'Q':
-      setColour(ctx.door, 6);
-      write(ctx.door, "Are you sure? (Y/N) ");
-      return askYesNo(ctx.door);
-    default:
-      break;
+  for (const MenuCommand& c : kMenuCommands) {
+    if (c.key == key) return c.run(ctx);
   }
   return false;
 }
@@ -182,16 +176,17 @@ void showOpeningScreens(Context& ctx) {
   showTextFile(ctx.door, screenPath(ctx, "opening.tnk"));
 }
 
-bool entryStatus(Context& ctx) {
-  ctx.pendingMessages = 0;
+bool entryStatus(Visit& visit) {
+  Context& ctx = visit.ctx;
+  visit.pendingMessages = 0;
   for (int k = 1; k <= kMessageSlots; ++k) {
-    if (ctx.state.messages[k].recipient == ctx.state.currentPlayer) ++ctx.pendingMessages;
+    if (ctx.state.messages[k].recipient == ctx.state.currentPlayer) ++visit.pendingMessages;
   }
   int occupied = 0;
   for (int i = 1; i <= kPlayerSlots; ++i) {
     if (ctx.state.players[i].accountId > 0) ++occupied;
   }
-  ctx.gameStarted = occupied >= ctx.settings[Setting::minPlayers];
+  visit.gameStarted = occupied >= ctx.settings[Setting::minPlayers];
 
   PlayerRecord& me = ctx.me();
   if (me.baseX == 0) {
@@ -203,7 +198,6 @@ bool entryStatus(Context& ctx) {
     writeLine(ctx.door, "Your tank has been destroyed!");
     me.expertMode = 1;
     viewScores(ctx);
-    saveState(ctx);
     return false;
   }
   return true;
@@ -212,10 +206,18 @@ bool entryStatus(Context& ctx) {
 void showDailyResults(Context& ctx) {
   PlayerRecord& me = ctx.me();
   if (me.resultsSeen != 0) return;
-  showTextFile(ctx.door, screenPath(ctx, "result.tnk"));
+  showTextFile(ctx.door, screenPath(ctx, kResultFile));
   me.resultsSeen = 1;
   pausePrompt(ctx.door);
-  dailySystemChecks(ctx);
+  reportDailySystemChecks(ctx);
+}
+
+void reportDailySystemChecks(Context& ctx) {
+  for (const char* report : dailySystemChecks(ctx)) {
+    writeLine(ctx.door,
+              colourCode(ctx.door, 2) + "Fizzzzzle!  " + colourCode(ctx.door, 6) + "POP!");
+    writeLine(ctx.door, report);
+  }
 }
 
 void showInstructions(Context& ctx) {
@@ -224,19 +226,20 @@ void showInstructions(Context& ctx) {
   if (ctx.me().expertMode == 0) pausePrompt(ctx.door);
 }
 
-void commandMenu(Context& ctx) {
+void commandMenu(Visit& visit) {
+  Context& ctx = visit.ctx;
   for (;;) {
     newLine(ctx.door);
     newLine(ctx.door);
-    if (ctx.pendingMessages > 0) deliverMessage(ctx);
-    if (!ctx.gameStarted) {
+    if (visit.pendingMessages > 0) deliverMessage(visit);
+    if (!visit.gameStarted) {
       setColour(ctx.door, 6);
       writeLine(ctx.door, "A minimum of " + formatNumber(ctx.settings[Setting::minPlayers]) +
                               " players are needed to start!");
       newLine(ctx.door);
     }
-    if (!showMenu(ctx)) return;
-    char key = readChoice(ctx.door, ctx.gameStarted ? kFullChoices : kShortChoices);
+    if (!showMenu(visit)) return;
+    const char key = readChoice(ctx.door, allowedKeys(visit.gameStarted));
     if (dispatch(ctx, key)) return;
     if (ctx.door.session.sessionOver) return;
   }

@@ -1,11 +1,12 @@
 #include "game/visit.h"
 
+#include "commands/context.h"
 #include "door/output.h"
 #include "game/menu.h"
+#include "game/turn_screen.h"
+#include "game/visit_state.h"
 #include "sim/daily_turn.h"
-#include "state/context.h"
 #include "state/game_lock.h"
-#include "state/seating.h"
 #include "state/settings.h"
 #include "state/state_files.h"
 #include "sysop/bulletin.h"
@@ -37,7 +38,6 @@ int runVisit(Door& door, Random& rng, const std::filesystem::path& dir,
 
   GameState state;
   Context ctx(door, state, settings, rng, dir);
-  ctx.muzzleSpeed = muzzleSpeedFor(settings);
 
   showOpeningScreens(ctx);
   loadState(ctx);
@@ -48,16 +48,18 @@ int runVisit(Door& door, Random& rng, const std::filesystem::path& dir,
     sysop::refreshBulletins(dir, state);
     return 0;
   }
-  if (runDailyTurn(ctx)) {
+  if (runDailyTurn(ctx, turnProgressOnScreen(door))) {
     saveState(ctx);
     sysop::refreshBulletins(dir, state);
   }
-  if (!entryStatus(ctx)) {
+  Visit visit(ctx);
+  if (!entryStatus(visit)) {
+    saveState(ctx);
     sysop::refreshBulletins(dir, state);
     return 0;
   }
   showDailyResults(ctx);
-  commandMenu(ctx);
+  commandMenu(visit);
   saveState(ctx);
   sysop::refreshBulletins(dir, state);
   return 0;

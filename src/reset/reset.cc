@@ -10,6 +10,7 @@
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "sim/systems.h"
 #include "state/codecs.h"
 #include "state/game_lock.h"
 #include "state/state_files.h"
@@ -66,15 +67,9 @@ void equipSlot(GameState& g, int slot, const Settings& s) {
   p.turretElevation = 0;
   p.shells = static_cast<uint8_t>(s[Setting::shellsMax]);
   p.mines = static_cast<uint8_t>(s[Setting::minesMax]);
-  p.sysCannon = static_cast<uint8_t>(s[Setting::initCannon]);
-  p.sysEngine = static_cast<uint8_t>(s[Setting::initEngine]);
-  p.sysRadar = static_cast<uint8_t>(s[Setting::initRadar]);
-  p.sysTracking = static_cast<uint8_t>(s[Setting::initTracking]);
-  p.sysNavigation = static_cast<uint8_t>(s[Setting::initNavigation]);
-  p.sysTurret = static_cast<uint8_t>(s[Setting::initTurret]);
-  p.sysDamageControl = static_cast<uint8_t>(s[Setting::initDamageControl]);
-  p.sysRisc = static_cast<uint8_t>(s[Setting::initRisc]);
-  p.sysMineDropper = static_cast<uint8_t>(s[Setting::initMineDropper]);
+  for (const TankSystem& system : kTankSystems) {
+    p.*system.level = static_cast<uint8_t>(s[system.resetLevel]);
+  }
   p.abmLaunchedToday = 0;
   p.shotsToday = 0;
   p.repairsToday = 0;
@@ -89,10 +84,10 @@ void equipSlot(GameState& g, int slot, const Settings& s) {
 std::vector<FileImage> newGameImages(const GameState& g, int16_t today) {
   const std::string strikeList(g.turn.strikeList.begin(), g.turn.strikeList.end());
   return {
-      {"message.tnk", encodeMessageFile(g)}, {"names.tnk", encodeNamesFile(g)},
-      {"map.tnk", encodeMapFile(g)},         {"players.tnk", encodePlayersFile(g)},
-      {"shell.tnk", encodeShellFile(g)},     {"result2.tnk", strikeList},
-      {"date.tnk", encodeDateFile(today)},   {"result.tnk", ""},
+      {kMessageFile, encodeMessageFile(g)}, {kNamesFile, encodeNamesFile(g)},
+      {kMapFile, encodeMapFile(g)},         {kPlayersFile, encodePlayersFile(g)},
+      {kShellFile, encodeShellFile(g)},     {kStrikeListFile, strikeList},
+      {kDateFile, encodeDateFile(today)},   {kResultFile, ""},
   };
 }
 

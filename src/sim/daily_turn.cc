@@ -1,46 +1,39 @@
 #include "sim/daily_turn.h"
 
-#include "door/output.h"
-#include "state/state_files.h"
+#include "sim/movement.h"
+#include "sim/strikes.h"
 
 namespace krm {
 
-bool runDailyTurn(Context& ctx) {
-  const int16_t storedDay = readStoredDay(ctx.dir);
-  const int today = ctx.door.clock.now().dayOfMonth;
-  if (storedDay == today) return false;
+bool runDailyTurn(World& world, const TurnProgress& progress) {
+  TurnFiles& turn = world.state.turn;
+  const int today = world.clock.now().dayOfMonth;
+  if (storedDay(turn) == today) return false;
 
-  TurnFiles& turn = ctx.state.turn;
-  turn.pending = true;
-  turn.day = static_cast<int16_t>(today);
-  turn.resultLog.clear();
-  turn.strikeList.fill(0);
+  beginTurn(turn, static_cast<int16_t>(today));
 
-  newLine(ctx.door);
-  write(ctx.door, "Updating Results.");
+  progress(TurnMark::firstLeg);
   // Until a tank moves, its code stands on its own cell.
-  TankCodeSpots spots = spotsAtTanks(ctx.state);
+  TankCodeSpots spots = spotsAtTanks(world.state);
   for (int i = 1; i <= kPlayerSlots; ++i) {
-    write(ctx.door, " .");
-    firstMovementStep(ctx, i, spots);
+    progress(TurnMark::step);
+    firstMovementStep(world, i, spots);
   }
 
-  newLine(ctx.door);
-  write(ctx.door, "Resolving damage.");
-  resolveStrikes(ctx, spots);
+  progress(TurnMark::strikes);
+  resolveStrikes(world, spots, progress);
 
-  newLine(ctx.door);
-  write(ctx.door, "Moving player.");
+  progress(TurnMark::secondLeg);
   for (int i = 1; i <= kPlayerSlots; ++i) {
-    write(ctx.door, " .");
-    secondMovementStep(ctx, i, spots);
-    PlayerRecord& p = ctx.state.players[i];
+    progress(TurnMark::step);
+    secondMovementStep(world, i, spots);
+    PlayerRecord& p = world.state.players[i];
     dailyReset(p);
-    resupply(ctx, p);
+    resupply(world, p);
   }
-  newLine(ctx.door);
+  progress(TurnMark::done);
 
-  resolveBaseMissiles(ctx);
+  resolveBaseMissiles(world);
   return true;
 }
 

@@ -1,18 +1,14 @@
 // The daily turn: movement, strikes, resupply and the strike list, once per calendar day.
 #pragma once
 
-#include "sim/movement.h"  // pathMines and the movement legs
-#include "sim/strikes.h"   // resolveStrikes, resolveBaseMissiles
-#include "state/context.h"
+#include "sim/turn_progress.h"
+#include "sim/world.h"
 
 namespace krm {
 
-// Runs the turn when today's day of the month differs from the stored one; true when it ran.
-// Its three files are kept in ctx.state.turn and written by the next save.
-bool runDailyTurn(Context& ctx);
-
-int pathMines(Context& ctx, int player);
-void resolveStrikes(Context& ctx);
-void resolveBaseMissiles(Context& ctx);
+// Runs the turn when today's day of the month (from the world's clock) differs from the stored
+// one (state.turn, loaded with the world); true when it ran. The turn's three files are kept in
+// state.turn and written by the next save. Reports its progress through progress.
+bool runDailyTurn(World& world, const TurnProgress& progress);
 
 }  // namespace krm

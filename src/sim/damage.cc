@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "door/format.h"
-#include "door/output.h"
 #include "sim/geometry.h"
+#include "sim/systems.h"
 
 namespace krm {
 
@@ -43,16 +42,6 @@ DamageEffect effectOf(uint8_t kind) {
   return {" MASSIVE DAMAGE!", kind, 9};
 }
 
-// The nine systems in the order in which hits are drawn; a mine reaches the first five.
-constexpr std::array<uint8_t PlayerRecord::*, 9> kDrawOrder = {
-    &PlayerRecord::sysMineDropper, &PlayerRecord::sysEngine,   &PlayerRecord::sysRisc,
-    &PlayerRecord::sysNavigation,  &PlayerRecord::sysTracking, &PlayerRecord::sysTurret,
-    &PlayerRecord::sysRadar,       &PlayerRecord::sysCannon,   &PlayerRecord::sysDamageControl};
-
-bool validPlayer(int player) {
-  return player >= 1 && player <= kPlayerSlots;
-}
-
 bool allZero(const std::array<int, 10>& levels, int upTo) {
   for (int j = 1; j <= upTo; ++j) {
     if (levels[j] != 0) return false;
@@ -60,7 +49,7 @@ bool allZero(const std::array<int, 10>& levels, int upTo) {
   return true;
 }
 
-void placeHits(Context& ctx, std::array<int, 10>& levels, int hitCount, int targetSystems) {
+void placeHits(World& ctx, std::array<int, 10>& levels, int hitCount, int targetSystems) {
   int placed = 0;
   while (placed < hitCount) {
     const int j = ctx.rng.random(targetSystems) + 1;
@@ -78,41 +67,6 @@ void placeHits(Context& ctx, std::array<int, 10>& levels, int hitCount, int targ
   }
 }
 
-struct FailureCheck {
-  uint8_t PlayerRecord::*field;
-  const char* message;
-};
-
-constexpr std::array<FailureCheck, 9> kFailureChecks = {{
-    {&PlayerRecord::sysRadar, "Radar systems have failed, sir!"},
-    {&PlayerRecord::sysDamageControl, "Damage control overloading, sir!"},
-    {&PlayerRecord::sysNavigation, "Navagation computer is down, sir!"},
-    {&PlayerRecord::sysEngine, "Drive systems have failed, sir!"},
-    {&PlayerRecord::sysRisc, "RISC systems have shorted, sir!"},
-    {&PlayerRecord::sysMineDropper, "Mine-dropper failure, sir!"},
-    {&PlayerRecord::sysTracking, "ITS has shut down, sir!"},
-    {&PlayerRecord::sysTurret, "Turret motors are jammed, sir!"},
-    {&PlayerRecord::sysCannon, "Cannon control systems have failed, sir!"},
-}};
-
-struct StatusLine {
-  const char* label;
-  uint8_t PlayerRecord::*field;
-  Setting maximumSetting;
-};
-
-constexpr std::array<StatusLine, 9> kStatusLines = {{
-    {"[M]ain Cannon            :  ", &PlayerRecord::sysCannon, Setting::maxCannon},
-    {"Mine [D]ropper           :  ", &PlayerRecord::sysMineDropper, Setting::maxMineDropper},
-    {"[E]ngine and Drivetrain  :  ", &PlayerRecord::sysEngine, Setting::maxEngine},
-    {"[R]adar Systems          :  ", &PlayerRecord::sysRadar, Setting::maxRadar},
-    {"[I]ntellegent Tracking   :  ", &PlayerRecord::sysTracking, Setting::maxTracking},
-    {"[N]avagation Computer    :  ", &PlayerRecord::sysNavigation, Setting::maxNavigation},
-    {"[T]urret Drives          :  ", &PlayerRecord::sysTurret, Setting::maxTurret},
-    {"Rocket-boosted Ir [S]can :  ", &PlayerRecord::sysRisc, Setting::maxRisc},
-    {"Damage [C]ontrol/Repairs :  ", &PlayerRecord::sysDamageControl, Setting::maxDamageControl},
-}};
-
 }  // namespace
 
 TankCodeSpots spotsAtTanks(const GameState& state) {
@@ -123,15 +77,15 @@ TankCodeSpots spotsAtTanks(const GameState& state) {
   return spots;
 }
 
-void applyDamage(Context& ctx, int player, uint8_t kind) {
-  if (!validPlayer(player)) return;
+bool applyDamage(World& ctx, int player, uint8_t kind) {
+  if (!isPlayerSlot(player)) return false;
   const PlayerRecord& p = ctx.state.players[player];
-  applyDamage(ctx, player, kind, TankCodeSpot{true, p.tankX, p.tankY});
+  return applyDamage(ctx, player, kind, TankCodeSpot{true, p.tankX, p.tankY});
 }
 
-void applyDamage(Context& ctx, int player, uint8_t kind, const TankCodeSpot& spot) {
-  if (kind == kDamageNone || !validPlayer(player)) return;
-  reseedFromClock(ctx.rng, ctx.door.clock);
+bool applyDamage(World& ctx, int player, uint8_t kind, const TankCodeSpot& spot) {
+  if (kind == kDamageNone || !isPlayerSlot(player)) return false;
+  reseedFromClock(ctx.rng, ctx.clock);
 
   PlayerRecord& p = ctx.state.players[player];
   const std::string& name = ctx.state.names[player];
@@ -141,76 +95,54 @@ void applyDamage(Context& ctx, int player, uint8_t kind, const TankCodeSpot& spo
     appendResult(ctx, name + "'s base was DESTROYED!");
     ctx.state.map.set(p.baseX, p.baseY, p.groundUnderTank);
     p.baseX = 0;
-    return;
+    return false;
   }
 
   appendResult(ctx, name + "'s tank suffered" + effect.text);
 
   std::array<int, 10> levels{};
-  for (int j = 1; j <= 9; ++j) levels[j] = p.*kDrawOrder[j - 1];
+  for (int j = 1; j <= 9; ++j) levels[j] = p.*tankSystem(kHitDrawOrder[j - 1]).level;
   placeHits(ctx, levels, effect.hitCount, effect.targetSystems);
-  for (int j = 1; j <= 9; ++j) p.*kDrawOrder[j - 1] = static_cast<uint8_t>(levels[j]);
+  for (int j = 1; j <= 9; ++j) {
+    p.*tankSystem(kHitDrawOrder[j - 1]).level = static_cast<uint8_t>(levels[j]);
+  }
 
-  if (!allZero(levels, 9)) return;
+  if (!allZero(levels, 9)) return false;
   if (p.tankX > 0 && spot.onMap) ctx.state.map.set(spot.x, spot.y, p.groundUnderTank);
   p.tankX = 0;
-  ctx.newX = 0;
   p.targetSpeed = 0;
   p.speed = 0;
   appendResult(ctx, name + "'s tank is destroyed!");
+  return true;
 }
 
-void appendResult(Context& ctx, std::string_view line) {
+void appendResult(World& ctx, std::string_view line) {
   ctx.state.turn.resultLog.append(line.substr(0, kLogLineMax));
   ctx.state.turn.resultLog.append("\r\n");
 }
 
-bool systemFails(Context& ctx, uint8_t level) {
-  if (level < 2) return false;
+bool systemFails(World& ctx, uint8_t level) {
+  if (!working(level)) return false;
   const long long k = roundHalfAway(level * 18.6);
   const int r = ctx.rng.random(101);
-  if (k >= r) return false;
-  writeLine(ctx.door, colourCode(ctx.door, 2) + "Fizzzzzle!  " + colourCode(ctx.door, 6) + "POP!");
-  return true;
+  return k < r;
 }
 
-void dailySystemChecks(Context& ctx) {
-  if (!validPlayer(ctx.state.currentPlayer)) return;
+std::vector<const char*> dailySystemChecks(World& ctx) {
+  std::vector<const char*> reports;
+  if (!isPlayerSlot(ctx.state.currentPlayer)) return reports;
   PlayerRecord& p = ctx.me();
-  for (const FailureCheck& check : kFailureChecks) {
-    if (!systemFails(ctx, p.*check.field)) continue;
-    writeLine(ctx.door, check.message);
-    p.*check.field = 1;
-    if (check.field == &PlayerRecord::sysEngine) {
+  for (SystemId id : kFailureTestOrder) {
+    const TankSystem& system = tankSystem(id);
+    if (!systemFails(ctx, p.*system.level)) continue;
+    reports.push_back(system.failureReport);
+    p.*system.level = 1;
+    if (id == SystemId::engine) {
       p.speed = std::min<uint8_t>(p.speed, 2);
       p.targetSpeed = std::min<uint8_t>(p.targetSpeed, 2);
     }
   }
-}
-
-std::string systemStatusText(const Context& ctx, int16_t level, int16_t maximum) {
-  if (level <= 0) return colourCode(ctx.door, 6) + "DESTROYED!";
-  if (level == 1) return colourCode(ctx.door, 2) + "Damaged!";
-  const int divisor = std::max<int>(maximum, 1);
-  const double percent = static_cast<double>(roundHalfAway(level * 100.0 / divisor));
-  return colourCode(ctx.door, 1) + formatNumber(percent) + "% Operational";
-}
-
-void showSystemsStatus(Context& ctx) {
-  if (!validPlayer(ctx.state.currentPlayer)) return;
-  const PlayerRecord& p = ctx.me();
-  for (const StatusLine& line : kStatusLines) {
-    writeLine(ctx.door,
-              std::string(line.label) +
-                  systemStatusText(ctx, p.*line.field, ctx.settings[line.maximumSetting]));
-  }
-  newLine(ctx.door);
-}
-
-void systemsStatusCommand(Context& ctx) {
-  newLine(ctx.door);
-  showSystemsStatus(ctx);
-  newLine(ctx.door);
+  return reports;
 }
 
 }  // namespace krm

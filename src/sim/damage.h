@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "state/context.h"
+#include <vector>
+
+#include "sim/world.h"
 
 namespace krm {
 
@@ -33,17 +35,17 @@ using TankCodeSpots = std::array<TankCodeSpot, kPlayerSlots + 1>;
 TankCodeSpots spotsAtTanks(const GameState& state);
 
 // A damage event on the player's tank (or base, kind 255), with its lines in the day's log.
+// Returns true when the tank is destroyed by it (every system at 0 after the hits).
 // This form takes the tank's code to stand at (tankX, tankY).
-void applyDamage(Context& ctx, int player, uint8_t kind);
-void applyDamage(Context& ctx, int player, uint8_t kind, const TankCodeSpot& spot);
+bool applyDamage(World& world, int player, uint8_t kind);
+bool applyDamage(World& world, int player, uint8_t kind, const TankCodeSpot& spot);
 
 // Adds one line to the day's event log (result.tnk), saved with the turn.
-void appendResult(Context& ctx, std::string_view line);
-bool systemFails(Context& ctx, uint8_t level);
-void dailySystemChecks(Context& ctx);
-// A maximum below 1 counts as 1, so a bad settings line cannot divide by zero.
-std::string systemStatusText(const Context& ctx, int16_t level, int16_t maximum);
-void showSystemsStatus(Context& ctx);
-void systemsStatusCommand(Context& ctx);
+void appendResult(World& world, std::string_view line);
+// The daily failure test of one system at this level (a draw of the generator).
+bool systemFails(World& world, uint8_t level);
+// The failure test of the current player's nine systems in their order; a failed system drops
+// to 1 (damaged). Returns the crew's report of each failure, in order, for the caller to see.
+std::vector<const char*> dailySystemChecks(World& world);
 
 }  // namespace krm

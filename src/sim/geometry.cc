@@ -1,5 +1,6 @@
 #include "sim/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -19,10 +20,6 @@ int16_t toWorkCoordinate(int value) {
   if (value > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
   if (value < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
   return static_cast<int16_t>(value);
-}
-
-bool validPlayer(int player) {
-  return player >= 1 && player <= kPlayerSlots;
 }
 
 }  // namespace
@@ -121,17 +118,16 @@ int16_t bearing(uint8_t fromX, uint8_t fromY, uint8_t toX, uint8_t toY) {
   return static_cast<int16_t>(360 - theta);
 }
 
-int16_t relativeBearing(const Context& ctx, uint8_t fromX, uint8_t fromY, uint8_t toX,
-                        uint8_t toY) {
+int16_t relativeBearing(const World& ctx, uint8_t fromX, uint8_t fromY, uint8_t toX, uint8_t toY) {
   if (fromX == toX && fromY == toY) return -1;
   const int b = bearing(fromX, fromY, toX, toY);
   const int cp = ctx.state.currentPlayer;
-  const int h = validPlayer(cp) ? ctx.state.players[cp].heading : 0;
+  const int h = isPlayerSlot(cp) ? ctx.state.players[cp].heading : 0;
   return static_cast<int16_t>(b >= h ? b - h : b - h + 360);
 }
 
-void travel(Context& ctx, int player, int16_t dx, int16_t dy, int16_t angle) {
-  if (!validPlayer(player)) return;
+Cell travel(const World& ctx, int player, int16_t dx, int16_t dy, int16_t angle) {
+  if (!isPlayerSlot(player)) return {};
   const PlayerRecord& p = ctx.state.players[player];
   int x = p.tankX;
   int y = p.tankY;
@@ -156,37 +152,23 @@ void travel(Context& ctx, int player, int16_t dx, int16_t dy, int16_t angle) {
     x += dx;
     y += dy;
   }
-  ctx.newX = toWorkCoordinate(x);
-  ctx.newY = toWorkCoordinate(y);
+  return {toWorkCoordinate(x), toWorkCoordinate(y)};
 }
 
-bool clampToArena(Context& ctx) {
-  bool corrected = false;
-  if (ctx.newX > kArenaSize) {
-    ctx.newX = kArenaSize;
-    corrected = true;
-  }
-  if (ctx.newX < 1) {
-    ctx.newX = 1;
-    corrected = true;
-  }
-  if (ctx.newY > kArenaSize) {
-    ctx.newY = kArenaSize;
-    corrected = true;
-  }
-  if (ctx.newY < 1) {
-    ctx.newY = 1;
-    corrected = true;
-  }
-  return corrected;
+Cell clampToArena(Cell cell) {
+  const auto inside = [](int16_t v) {
+    return static_cast<int16_t>(std::clamp<int>(v, 1, kArenaSize));
+  };
+  return {inside(cell.x), inside(cell.y)};
 }
 
-double shellRange(const Context& ctx) {
+double shellRange(const World& ctx) {
   const int cp = ctx.state.currentPlayer;
-  const int elevation = validPlayer(cp) ? ctx.state.players[cp].turretElevation : 0;
+  const int elevation = isPlayerSlot(cp) ? ctx.state.players[cp].turretElevation : 0;
   const double theta = elevation * std::numbers::pi / 180.0;
-  const double vx = std::cos(theta) * ctx.muzzleSpeed;
-  const double vy = std::sin(theta) * ctx.muzzleSpeed;
+  const double muzzleSpeed = muzzleSpeedFor(ctx.settings);
+  const double vx = std::cos(theta) * muzzleSpeed;
+  const double vy = std::sin(theta) * muzzleSpeed;
   double t = 0;
   double h = 0;
   double hPrev = 0;

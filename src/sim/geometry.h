@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "state/context.h"
+#include "sim/world.h"
 
 namespace krm {
 
@@ -12,13 +12,22 @@ std::string compassText(int16_t angle);
 double distance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 int16_t bearing(uint8_t fromX, uint8_t fromY, uint8_t toX, uint8_t toY);
 // Relative to the current player's heading; -1 for the same cell.
-int16_t relativeBearing(const Context& ctx, uint8_t fromX, uint8_t fromY, uint8_t toX, uint8_t toY);
-// Sets ctx.newX/newY to the player's tank moved by the offsets along the angle.
-void travel(Context& ctx, int player, int16_t dx, int16_t dy, int16_t angle);
-// Brings ctx.newX/newY into the arena; true when that took a correction (a wall hit).
-bool clampToArena(Context& ctx);
+int16_t relativeBearing(const World& world, uint8_t fromX, uint8_t fromY, uint8_t toX, uint8_t toY);
+
+// A work position: a cell that a move or a shot aims at, in 16 bits, possibly beyond the wall.
+struct Cell {
+  int16_t x = 0;
+  int16_t y = 0;
+  bool operator==(const Cell&) const = default;
+};
+
+// The player's tank cell moved by the offsets (magnitudes) along the angle. Offsets that would
+// leave the 16-bit range stop at its edge.
+Cell travel(const World& world, int player, int16_t dx, int16_t dy, int16_t angle);
+// The nearest cell inside the arena; a result other than the cell itself is a wall hit.
+Cell clampToArena(Cell cell);
 // Metres that a shell flies from the current player's gun.
-double shellRange(const Context& ctx);
+double shellRange(const World& world);
 
 // Round half away from zero, as every "rounded" value of the game is.
 long long roundHalfAway(double v);

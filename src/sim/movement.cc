@@ -18,10 +18,6 @@ constexpr int kDrivingPoints = 500;      // for every day on the move
 constexpr double kResupplyReach = 6.0;   // km from the own base
 constexpr int kResupplySpeedLimit = 6;   // km/h; a faster tank drives past its base
 
-bool validPlayer(int player) {
-  return player >= 1 && player <= kPlayerSlots;
-}
-
 // Offsets of one leg along the heading, as magnitudes for travel.
 void legOffsets(int16_t heading, double length, int16_t& dx, int16_t& dy) {
   dx = static_cast<int16_t>(roundHalfAway(std::fabs(cosDegrees(heading) * length)));
@@ -33,23 +29,26 @@ void stopTank(PlayerRecord& p) {
   p.targetSpeed = 0;
 }
 
-void putOnMap(Context& ctx, int player, TankCodeSpot& spot) {
-  PlayerRecord& p = ctx.state.players[player];
-  p.groundUnderTank = ctx.state.map.at(ctx.newX, ctx.newY);
-  ctx.state.map.set(ctx.newX, ctx.newY, static_cast<uint8_t>(player));
-  spot = {true, ctx.newX, ctx.newY};
+void putOnMap(World& world, int player, Cell at, TankCodeSpot& spot) {
+  PlayerRecord& p = world.state.players[player];
+  p.groundUnderTank = world.state.map.at(at.x, at.y);
+  world.state.map.set(at.x, at.y, static_cast<uint8_t>(player));
+  spot = {true, at.x, at.y};
 }
 
-void sweepForMines(Context& ctx, int player, const TankCodeSpot& spot) {
-  const int n = pathMines(ctx, player);
-  for (int k = 0; k < n; ++k) applyDamage(ctx, player, kDamageMine, spot);
+// The mines on the way to `to`, each a damage event; true when one of them destroyed the tank.
+bool sweepForMines(World& world, int player, const TankCodeSpot& spot, Cell to) {
+  const int n = pathMines(world, player, to);
+  bool destroyed = false;
+  for (int k = 0; k < n; ++k) destroyed |= applyDamage(world, player, kDamageMine, spot);
+  return destroyed;
 }
 
-// A work position of 0 means the tank was destroyed on the way; every other one lies in the
-// arena by now.
-void takeWorkPosition(Context& ctx, PlayerRecord& p) {
-  p.tankX = static_cast<uint8_t>(std::clamp<int>(ctx.newX, 0, kArenaSize));
-  p.tankY = static_cast<uint8_t>(std::clamp<int>(ctx.newY, 0, kArenaSize));
+// The leg ends at `at`, which lies in the arena by now; a tank destroyed on the way keeps
+// only the row (its x is 0).
+void takeWorkPosition(PlayerRecord& p, Cell at, bool destroyed) {
+  p.tankX = destroyed ? 0 : static_cast<uint8_t>(std::clamp<int>(at.x, 0, kArenaSize));
+  p.tankY = static_cast<uint8_t>(std::clamp<int>(at.y, 0, kArenaSize));
 }
 
 template <typename Field>
@@ -67,14 +66,14 @@ uint8_t wallCollisionKind(int speed) {
   return static_cast<uint8_t>(std::clamp<long long>(kind, kDamageWallFirst, kDamageWallLast));
 }
 
-int pathMines(Context& ctx, int player) {
-  if (!validPlayer(player)) return 0;
+int pathMines(World& ctx, int player, Cell to) {
+  if (!isPlayerSlot(player)) return 0;
   const PlayerRecord& p = ctx.state.players[player];
   const int x0 = p.tankX;
   const int y0 = p.tankY;
   const double c = cosDegrees(p.heading);
   const double s = sinDegrees(p.heading);
-  const double length = distance(x0, y0, ctx.newX, ctx.newY);
+  const double length = distance(x0, y0, to.x, to.y);
   const int ownMine = player + 20;
   int count = 0;
   double travelled = 0;
@@ -95,8 +94,8 @@ int pathMines(Context& ctx, int player) {
   return count;
 }
 
-void firstMovementStep(Context& ctx, int player, TankCodeSpots& spots) {
-  if (!validPlayer(player)) return;
+void firstMovementStep(World& ctx, int player, TankCodeSpots& spots) {
+  if (!isPlayerSlot(player)) return;
   PlayerRecord& p = ctx.state.players[player];
   if (p.accountId <= 0) return;
   p.speed = p.targetSpeed;
@@ -109,20 +108,21 @@ void firstMovementStep(Context& ctx, int player, TankCodeSpots& spots) {
 
   ctx.state.map.set(p.tankX, p.tankY, p.groundUnderTank);
   spots[player].onMap = false;
-  travel(ctx, player, dx, dy, p.heading);
-  if (clampToArena(ctx)) {
-    applyDamage(ctx, player, wallCollisionKind(p.speed), spots[player]);
+  const Cell to = travel(ctx, player, dx, dy, p.heading);
+  const Cell at = clampToArena(to);
+  if (at != to) {
+    const bool wrecked = applyDamage(ctx, player, wallCollisionKind(p.speed), spots[player]);
     stopTank(p);
-    if (p.tankX == 0) return;
+    if (wrecked) return;
     // Stopped at the wall: the tank stands there for the rest of the turn.
-    putOnMap(ctx, player, spots[player]);
+    putOnMap(ctx, player, at, spots[player]);
   }
-  sweepForMines(ctx, player, spots[player]);
-  takeWorkPosition(ctx, p);
+  const bool destroyed = sweepForMines(ctx, player, spots[player], at);
+  takeWorkPosition(p, at, destroyed);
 }
 
-void secondMovementStep(Context& ctx, int player, TankCodeSpots& spots) {
-  if (!validPlayer(player)) return;
+void secondMovementStep(World& ctx, int player, TankCodeSpots& spots) {
+  if (!isPlayerSlot(player)) return;
   PlayerRecord& p = ctx.state.players[player];
   if (p.speed == 0 || p.accountId <= 0 || p.tankX == 0) return;
 
@@ -138,15 +138,16 @@ void secondMovementStep(Context& ctx, int player, TankCodeSpots& spots) {
   int16_t dx = 0;
   int16_t dy = 0;
   legOffsets(p.heading, p.speed * kSecondLegShare, dx, dy);
-  travel(ctx, player, dx, dy, p.heading);
-  if (clampToArena(ctx)) {
-    applyDamage(ctx, player, wallCollisionKind(p.speed), spots[player]);
+  const Cell to = travel(ctx, player, dx, dy, p.heading);
+  const Cell at = clampToArena(to);
+  if (at != to) {
+    const bool wrecked = applyDamage(ctx, player, wallCollisionKind(p.speed), spots[player]);
     stopTank(p);
-    if (p.tankX == 0) return;
+    if (wrecked) return;
   }
-  sweepForMines(ctx, player, spots[player]);
-  takeWorkPosition(ctx, p);
-  if (ctx.newX > 0) putOnMap(ctx, player, spots[player]);
+  const bool destroyed = sweepForMines(ctx, player, spots[player], at);
+  takeWorkPosition(p, at, destroyed);
+  if (!destroyed) putOnMap(ctx, player, at, spots[player]);
 }
 
 void dailyReset(PlayerRecord& p) {
@@ -156,7 +157,7 @@ void dailyReset(PlayerRecord& p) {
   p.abmLaunchedToday = 0;
 }
 
-void resupply(Context& ctx, PlayerRecord& p) {
+void resupply(const World& ctx, PlayerRecord& p) {
   if (p.baseX == 0) return;
   if (distance(p.tankX, p.tankY, p.baseX, p.baseY) >= kResupplyReach) return;
   if (p.speed >= kResupplySpeedLimit) return;

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "sim/damage.h"
-#include "state/context.h"
+#include "sim/geometry.h"
+#include "sim/world.h"
 
 namespace krm {
 
@@ -15,17 +16,17 @@ namespace krm {
 uint8_t wallCollisionKind(int speed);
 
 // Counts and clears the other players' mines on the straight path from the tank's cell
-// (tankX, tankY) towards (newX, newY). Samples outside the arena are skipped.
-int pathMines(Context& ctx, int player);
+// (tankX, tankY) towards the cell `to`. Samples outside the arena are skipped.
+int pathMines(World& world, int player, Cell to);
 
 // One fifth of the day's distance, before the strikes. Keeps spots[player] up to date with
 // where the tank's code stands.
-void firstMovementStep(Context& ctx, int player, TankCodeSpots& spots);
+void firstMovementStep(World& world, int player, TankCodeSpots& spots);
 // The other four fifths, after the strikes.
-void secondMovementStep(Context& ctx, int player, TankCodeSpots& spots);
+void secondMovementStep(World& world, int player, TankCodeSpots& spots);
 // Clears the day's shot, repair, results and missile counters of the slot.
 void dailyReset(PlayerRecord& p);
 // Fills the stores of a slot whose tank stands close to its own base, slow enough.
-void resupply(Context& ctx, PlayerRecord& p);
+void resupply(const World& world, PlayerRecord& p);
 
 }  // namespace krm

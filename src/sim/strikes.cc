@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "door/output.h"
 #include "sim/geometry.h"
 
 namespace krm {
@@ -30,10 +29,6 @@ constexpr std::array<BlastRing, 8> kBlastRings = {{
     {2000, 8},
 }};
 
-bool validPlayer(int player) {
-  return player >= 1 && player <= kPlayerSlots;
-}
-
 bool isTankTarget(const PlayerRecord& p) {
   return p.accountId > 0 && p.tankX > 0;
 }
@@ -43,9 +38,9 @@ long long strikePoints(long long m) {
   return 10 * (1000 - m);
 }
 
-void payOwner(Context& ctx, int owner, long long points) {
+void payOwner(World& ctx, int owner, long long points) {
   // A strike slot with a stray owner number still does its damage; there is no one to pay.
-  if (validPlayer(owner)) addScore(ctx.state.players[owner], points);
+  if (isPlayerSlot(owner)) addScore(ctx.state.players[owner], points);
 }
 
 }  // namespace
@@ -77,13 +72,9 @@ uint8_t blastDamage(double d) {
   return 0;
 }
 
-void resolveStrikes(Context& ctx) {
-  resolveStrikes(ctx, spotsAtTanks(ctx.state));
-}
-
-void resolveStrikes(Context& ctx, const TankCodeSpots& spots) {
+void resolveStrikes(World& ctx, const TankCodeSpots& spots, const TurnProgress& progress) {
   for (int k = 1; k <= kStrikeSlots; ++k) {
-    if (k % kStrikeSlotsPerMark == 0) write(ctx.door, " .");
+    if (k % kStrikeSlotsPerMark == 0) progress(TurnMark::step);
     const ShellRecord& strike = ctx.state.strikes[k];
     if (strike.owner == 0) continue;
     for (int i = 1; i <= kPlayerSlots; ++i) {
@@ -117,7 +108,7 @@ void resolveStrikes(Context& ctx, const TankCodeSpots& spots) {
   }
 }
 
-void resolveBaseMissiles(Context& ctx) {
+void resolveBaseMissiles(World& ctx) {
   const int reach = ctx.settings[Setting::blastRadiusMissile];
   for (int k = 1; k <= kStrikeSlots; ++k) {
     ShellRecord& strike = ctx.state.strikes[k];

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "sim/damage.h"
-#include "state/context.h"
+#include "sim/turn_progress.h"
+#include "sim/world.h"
 
 namespace krm {
 
@@ -20,13 +21,13 @@ uint8_t bandDamage(const Settings& settings, int m, int radius, Setting firstBan
 // The hits of a destruct blast on another tank at d km; 0 beyond 20 km.
 uint8_t blastDamage(double d);
 
-// Damages the tanks near every strike and pays the owners. This form takes every tank's
-// code to stand at its own cell.
-void resolveStrikes(Context& ctx);
-void resolveStrikes(Context& ctx, const TankCodeSpots& spots);
+// Damages the tanks near every strike and pays the owners; spots tells where every tank's
+// code stands (spotsAtTanks when no tank is on the move). Marks its progress once for every
+// four strike slots.
+void resolveStrikes(World& world, const TankCodeSpots& spots, const TurnProgress& progress);
 
 // Missiles against bases, then the strike list (ctx.state.turn.strikeList) and the clearing
 // of all strike slots.
-void resolveBaseMissiles(Context& ctx);
+void resolveBaseMissiles(World& world);
 
 }  // namespace krm

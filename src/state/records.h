@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "base/io_error.h"
 #include "state/real48.h"
 
 namespace krm {
@@ -53,7 +55,12 @@ struct PlayerRecord {
   bool operator==(const PlayerRecord&) const = default;
 };
 
-enum StrikeKind : uint8_t { kStrikeFree = 0, kStrikeShell = 1, kStrikeMissile = 2, kStrikeDestruct = 3 };
+enum StrikeKind : uint8_t {
+  kStrikeFree = 0,
+  kStrikeShell = 1,
+  kStrikeMissile = 2,
+  kStrikeDestruct = 3
+};
 
 struct ShellRecord {
   uint8_t owner = 0;  // 0 = free slot
@@ -78,10 +85,23 @@ constexpr uint8_t kCellOutside = 0;  // what a read outside the arena gives
 constexpr uint8_t kGroundLight = 176;
 constexpr uint8_t kGroundMedium = 177;
 constexpr uint8_t kGroundDark = 178;
-inline bool isGround(uint8_t code) { return code >= 128; }
-inline bool isTankCode(uint8_t code) { return code >= 1 && code <= 10; }
-inline bool isBaseCode(uint8_t code) { return code >= 11 && code <= 20; }
-inline bool isMineCode(uint8_t code) { return code >= 21 && code <= 30; }
+inline bool isGround(uint8_t code) {
+  return code >= 128;
+}
+inline bool isTankCode(uint8_t code) {
+  return code >= 1 && code <= 10;
+}
+inline bool isBaseCode(uint8_t code) {
+  return code >= 11 && code <= 20;
+}
+inline bool isMineCode(uint8_t code) {
+  return code >= 21 && code <= 30;
+}
+
+// A player, strike or message number that indexes its table (1..count).
+inline bool isPlayerSlot(int player) {
+  return player >= 1 && player <= kPlayerSlots;
+}
 
 inline bool insideArena(int x, int y) {
   return x >= 1 && x <= kArenaSize && y >= 1 && y <= kArenaSize;
@@ -101,13 +121,37 @@ struct ArenaMap {
   bool operator==(const ArenaMap&) const = default;
 };
 
-// The files that a daily turn writes besides the world: they are saved together with it.
+using StrikeList = std::array<uint8_t, 2 * kStrikeSlots>;  // (x, y) of strike slot k at 2(k-1)
+
+// The files of the daily turn: the stored day and the strike list as loaded with the world or
+// as the last turn left them, and the day's log that the turn writes. A turn's files are saved
+// together with the world.
 struct TurnFiles {
-  bool pending = false;  // a turn ran and its files are not saved yet
-  int16_t day = 0;       // date.tnk
-  std::string resultLog;  // result.tnk, lines ended by CR LF
-  std::array<uint8_t, 2 * kStrikeSlots> strikeList{};  // result2.tnk
+  bool pending = false;     // a turn ran and its files are not saved yet
+  int16_t day = 0;          // date.tnk
+  std::string resultLog;    // result.tnk as the turn writes it, lines ended by CR LF
+  StrikeList strikeList{};  // result2.tnk
+  // A date.tnk or result2.tnk that could not be read at the load. The visit reports it when a
+  // rule first needs the value, so that a damaged file ends the visit where it always did.
+  std::optional<IoError> dayError;
+  std::optional<IoError> strikeListError;
 };
+
+// The stored day and the strike list; they throw the load's IoError of a damaged file.
+inline int16_t storedDay(const TurnFiles& turn) {
+  if (turn.dayError) throw *turn.dayError;
+  return turn.day;
+}
+inline const StrikeList& storedStrikeList(const TurnFiles& turn) {
+  if (turn.strikeListError) throw *turn.strikeListError;
+  return turn.strikeList;
+}
+// A new turn on this day: an empty log and strike list, both files to be written anew.
+inline void beginTurn(TurnFiles& turn, int16_t day) {
+  turn = TurnFiles{};
+  turn.pending = true;
+  turn.day = day;
+}
 
 struct GameState {
   std::array<PlayerRecord, kPlayerSlots + 1> players{};

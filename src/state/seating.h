@@ -1,15 +1,23 @@
-// The start and end of a visit's state: loading with the seating of the caller, and the save.
+// Where a caller sits in the game: a pure function of the state and the caller's account.
 #pragma once
 
-#include "state/context.h"
+#include <cstdint>
+#include <string>
+
+#include "state/records.h"
 
 namespace krm {
 
-// Reads the world files, then finds the caller's slot by account number or lets the caller
-// join the lowest free one. Sets state.currentPlayer (0 when the caller has no slot).
-void loadState(Context& ctx);
+struct Seat {
+  enum Kind { returning, free, full };
+  Kind kind = full;
+  int slot = 0;  // the caller's own slot (returning) or the lowest free one (free); else 0
+};
 
-// "+++ Saving +++", then writes the world (and a pending turn's files) all or nothing.
-void saveState(Context& ctx);
+// The first slot that holds the account; otherwise the lowest free slot; otherwise full.
+Seat findSeat(const GameState& state, int16_t account);
+
+// Gives the free slot to the account under the name and makes it the current player.
+void takeSeat(GameState& state, int slot, int16_t account, const std::string& name);
 
 }  // namespace krm

@@ -9,8 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "state/codecs.h"
 #include "base/io_error.h"
+#include "state/codecs.h"
 
 namespace krm {
 
@@ -288,36 +288,55 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
 }
 
 void loadWorld(const std::filesystem::path& dir, GameState& state) {
-  decodeMessageFile(readFixed(dir, "message.tnk", kMessageFileSize), state);
+  decodeMessageFile(readFixed(dir, kMessageFile, kMessageFileSize), state);
   // Ten names of at most 255 characters are all that the file can give.
-  decodeNamesFile(readTextHead(dir, "names.tnk", kPlayerSlots, 255), state);
-  decodeShellFile(readFixed(dir, "shell.tnk", kShellFileSize), state);
-  decodePlayersFile(readFixed(dir, "players.tnk", kPlayersFileSize), state);
-  decodeMapFile(readFixed(dir, "map.tnk", kMapFileSize), state);
+  decodeNamesFile(readTextHead(dir, kNamesFile, kPlayerSlots, 255), state);
+  decodeShellFile(readFixed(dir, kShellFile, kShellFileSize), state);
+  decodePlayersFile(readFixed(dir, kPlayersFile, kPlayersFileSize), state);
+  decodeMapFile(readFixed(dir, kMapFile, kMapFileSize), state);
+  loadTurnFiles(dir, state.turn);
+}
+
+void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn) {
+  turn = TurnFiles{};
+  try {
+    turn.day = readStoredDay(dir);
+  } catch (const IoError& e) {
+    turn.dayError = e;
+  }
+  try {
+    turn.strikeList = readStrikeList(dir);
+  } catch (const IoError& e) {
+    turn.strikeListError = e;
+  }
+}
+
+std::vector<FileImage> gameImages(const GameState& state) {
+  return {
+      {kMessageFile, encodeMessageFile(state)},
+      {kNamesFile, encodeNamesFile(state)},
+      {kShellFile, encodeShellFile(state)},
+      {kPlayersFile, encodePlayersFile(state)},
+      {kMapFile, encodeMapFile(state)},
+      {kDateFile, encodeDateFile(state.turn.day)},
+      {kResultFile, state.turn.resultLog},
+      {kStrikeListFile, std::string(state.turn.strikeList.begin(), state.turn.strikeList.end())},
+  };
 }
 
 std::vector<FileImage> saveImages(const GameState& state) {
-  std::vector<FileImage> images = {
-      {"message.tnk", encodeMessageFile(state)}, {"names.tnk", encodeNamesFile(state)},
-      {"shell.tnk", encodeShellFile(state)},     {"players.tnk", encodePlayersFile(state)},
-      {"map.tnk", encodeMapFile(state)},
-  };
-  if (state.turn.pending) {
-    images.push_back({"date.tnk", encodeDateFile(state.turn.day)});
-    images.push_back({"result.tnk", state.turn.resultLog});
-    images.push_back(
-        {"result2.tnk", std::string(state.turn.strikeList.begin(), state.turn.strikeList.end())});
-  }
+  std::vector<FileImage> images = gameImages(state);
+  if (!state.turn.pending) images.resize(kWorldFileCount);
   return images;
 }
 
 int16_t readStoredDay(const std::filesystem::path& dir) {
-  return decodeDateFile(readFixed(dir, "date.tnk", kDateFileSize));
+  return decodeDateFile(readFixed(dir, kDateFile, kDateFileSize));
 }
 
-std::array<uint8_t, 2 * kStrikeSlots> readStrikeList(const std::filesystem::path& dir) {
-  const std::string bytes = readFixed(dir, "result2.tnk", kStrikeListFileSize);
-  std::array<uint8_t, 2 * kStrikeSlots> list{};
+StrikeList readStrikeList(const std::filesystem::path& dir) {
+  const std::string bytes = readFixed(dir, kStrikeListFile, kStrikeListFileSize);
+  StrikeList list{};
   std::copy(bytes.begin(), bytes.begin() + kStrikeListFileSize, list.begin());
   return list;
 }

@@ -17,10 +17,19 @@
 
 namespace krm {
 
-// The eight files of a game's state; nothing else is ever written through commitFiles.
-constexpr std::array<const char*, 8> kStateFileNames = {"players.tnk", "shell.tnk",  "message.tnk",
-                                                        "map.tnk",     "names.tnk",  "date.tnk",
-                                                        "result.tnk",  "result2.tnk"};
+// The eight files of a game's state (their forms are in state/codecs.h); nothing else is ever
+// written through commitFiles.
+constexpr const char* kPlayersFile = "players.tnk";
+constexpr const char* kShellFile = "shell.tnk";
+constexpr const char* kMessageFile = "message.tnk";
+constexpr const char* kMapFile = "map.tnk";
+constexpr const char* kNamesFile = "names.tnk";
+constexpr const char* kDateFile = "date.tnk";      // the stored day
+constexpr const char* kResultFile = "result.tnk";  // the day's event log
+constexpr const char* kStrikeListFile = "result2.tnk";
+constexpr std::array<const char*, 8> kStateFileNames = {kPlayersFile, kShellFile,     kMessageFile,
+                                                        kMapFile,     kNamesFile,     kDateFile,
+                                                        kResultFile,  kStrikeListFile};
 
 // A save is all or nothing across its files, because a door meets power cuts, kill -9 and full
 // disks at any moment:
@@ -71,17 +80,25 @@ std::string readWholeFile(const std::filesystem::path& dir, const std::string& n
 std::string readTextHead(const std::filesystem::path& dir, const std::string& name, size_t maxLines,
                          size_t maxLength);
 
-// Reads message.tnk, names.tnk, shell.tnk, players.tnk and map.tnk, in this order.
-// A fixed-record file shorter than its records gives IoError 100.
+// Reads message.tnk, names.tnk, shell.tnk, players.tnk and map.tnk, in this order, then the
+// turn's date.tnk and result2.tnk (loadTurnFiles). A fixed-record file shorter than its records
+// gives IoError 100.
 void loadWorld(const std::filesystem::path& dir, GameState& state);
+// Reads the stored day and the strike list into turn; the IoError of a damaged one is kept
+// there, to be reported when a rule needs the value (storedDay, storedStrikeList).
+void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn);
 
-// The five world files in save order, followed by the turn's three files when a turn is pending.
+// The eight files of the whole game in the state, in save order: the five world files, then the
+// turn's three (date.tnk, result.tnk, result2.tnk).
+constexpr size_t kWorldFileCount = 5;
+std::vector<FileImage> gameImages(const GameState& state);
+// What a visit saves: the five world files, and the turn's three when a turn is pending.
 std::vector<FileImage> saveImages(const GameState& state);
 
 // The stored day of the last daily turn (date.tnk).
 int16_t readStoredDay(const std::filesystem::path& dir);
 
 // The strike list of the last daily turn (result2.tnk), 40 (x, y) pairs.
-std::array<uint8_t, 2 * kStrikeSlots> readStrikeList(const std::filesystem::path& dir);
+StrikeList readStrikeList(const std::filesystem::path& dir);
 
 }  // namespace krm

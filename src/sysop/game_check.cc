@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "base/whole_number.h"
+#include "sim/systems.h"
 #include "state/codecs.h"
 #include "state/state_files.h"
 #include "sysop/bulletin.h"
-#include "sysop/interim_tables.h"
+#include "sysop/setting_names.h"
 #include "sysop/standings.h"
 
 namespace krm::sysop {
@@ -212,9 +213,9 @@ void checkSettings(const FileBytes& f, Findings& out) {
     values[k] = settingValue(lines[k - 1], k, out);
     if (values[k]) checkLimits(k, *values[k], out);
   }
-  for (const SystemInfo& s : kSystems) {
-    const int init = static_cast<int>(s.resetSetting);
-    const int full = static_cast<int>(s.maxSetting);
+  for (const TankSystem& s : kTankSystems) {
+    const int init = static_cast<int>(s.resetLevel);
+    const int full = static_cast<int>(s.fullLevel);
     if (values[init] && values[full] && *values[init] > *values[full] && *values[init] <= 255 &&
         *values[full] >= 1 && *values[full] <= 255) {
       out.push_back({settingWhere(init),
@@ -236,8 +237,8 @@ void checkSettings(const FileBytes& f, Findings& out) {
 // ---- state files ---------------------------------------------------------------------------
 
 const char* whenNeeded(std::string_view name) {
-  if (name == "date.tnk") return "the door stops at the start of every visit";
-  if (name == "result2.tnk") return "the strikes view (key *) stops the visit";
+  if (name == std::string_view(kDateFile)) return "the door stops at the start of every visit";
+  if (name == std::string_view(kStrikeListFile)) return "the strikes view (key *) stops the visit";
   return "the door stops every visit";
 }
 
@@ -247,7 +248,7 @@ bool checkFilePresence(const FileBytes& f, Findings& out) {
     if (!f.problem.empty()) {
       out.push_back({f.name, "cannot be read (" + f.problem + ")",
                      "make it a regular file that the door's user can read and write"});
-    } else if (f.name == "result.tnk") {
+    } else if (f.name == std::string_view(kResultFile)) {
       out.push_back({f.name,
                      "missing; callers see \"File not found.\" in place of the day's results",
                      "create it empty (the next daily turn writes it)"});
@@ -388,7 +389,7 @@ void checkMap(const FileBytes& f, Findings& out) {
     }
   }
   if (count > 0) {
-    out.push_back({"map.tnk",
+    out.push_back({kMapFile,
                    num(count) + (count == 1 ? " cell holds" : " cells hold") +
                        " a code that cannot occur (the first: " + num(firstCode) + " at " +
                        at(firstX, firstY) + "); codes are 1-30 and 176-178",
@@ -399,7 +400,7 @@ void checkMap(const FileBytes& f, Findings& out) {
 void checkDate(const FileBytes& f, Findings& out) {
   const int16_t day = decodeDateFile(f.bytes);
   if (day < 1 || day > 31) {
-    out.push_back({"date.tnk",
+    out.push_back({kDateFile,
                    "holds the day " + num(day) +
                        ", which is no day of the month; the next visit runs a daily turn",
                    "nothing is lost; write the day of the last turn if that turn must not run"});
@@ -492,13 +493,13 @@ std::vector<Finding> checkGame(const GameFiles& files) {
   checkSettings(files.settings, out);
   for (const FileBytes& f : files.state) {
     if (!checkFilePresence(f, out)) continue;
-    if (f.name == "players.tnk") checkPlayers(f, out);
-    if (f.name == "shell.tnk") checkStrikes(f, out);
-    if (f.name == "message.tnk") checkMessages(f, out);
-    if (f.name == "map.tnk") checkMap(f, out);
-    if (f.name == "names.tnk") checkNames(f, out);
-    if (f.name == "date.tnk") checkDate(f, out);
-    if (f.name == "result2.tnk") checkStrikeList(f, out);
+    if (f.name == std::string_view(kPlayersFile)) checkPlayers(f, out);
+    if (f.name == std::string_view(kShellFile)) checkStrikes(f, out);
+    if (f.name == std::string_view(kMessageFile)) checkMessages(f, out);
+    if (f.name == std::string_view(kMapFile)) checkMap(f, out);
+    if (f.name == std::string_view(kNamesFile)) checkNames(f, out);
+    if (f.name == std::string_view(kDateFile)) checkDate(f, out);
+    if (f.name == std::string_view(kStrikeListFile)) checkStrikeList(f, out);
   }
   checkConfig(files.config, out);
   return out;

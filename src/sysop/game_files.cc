@@ -59,17 +59,18 @@ bool exists(const std::filesystem::path& dir, const std::string& name) {
 }  // namespace
 
 size_t fixedFileSize(std::string_view name) {
-  if (name == "players.tnk") return kPlayersFileSize;
-  if (name == "shell.tnk") return kShellFileSize;
-  if (name == "message.tnk") return kMessageFileSize;
-  if (name == "map.tnk") return kMapFileSize;
-  if (name == "date.tnk") return kDateFileSize;
-  if (name == "result2.tnk") return kStrikeListFileSize;
+  if (name == std::string_view(kPlayersFile)) return kPlayersFileSize;
+  if (name == std::string_view(kShellFile)) return kShellFileSize;
+  if (name == std::string_view(kMessageFile)) return kMessageFileSize;
+  if (name == std::string_view(kMapFile)) return kMapFileSize;
+  if (name == std::string_view(kDateFile)) return kDateFileSize;
+  if (name == std::string_view(kStrikeListFile)) return kStrikeListFileSize;
   return 0;
 }
 
 size_t readLimitOf(std::string_view name) {
-  if (name == "result.tnk") return 0;  // a free text log: only its presence matters here
+  if (name == std::string_view(kResultFile))
+    return 0;  // a free text log: only its presence matters here
   const size_t fixed = fixedFileSize(name);
   return fixed > 0 ? fixed : kTextReadLimit;
 }
@@ -130,8 +131,8 @@ std::optional<GameFiles> readGameFilesLocked(const std::filesystem::path& dir, d
 
 std::string decodeGame(const GameFiles& files, GameState& state) {
   // The order in which a visit reads them, so the reason is the error a visit would stop with.
-  constexpr std::array<const char*, 5> needs = {"message.tnk", "names.tnk", "shell.tnk",
-                                                "players.tnk", "map.tnk"};
+  constexpr std::array<const char*, 5> needs = {kMessageFile, kNamesFile, kShellFile, kPlayersFile,
+                                                kMapFile};
   for (const std::string name : needs) {
     const FileBytes& f = files.file(name);
     if (!f.present) return name + (f.problem.empty() ? " is missing" : ": " + f.problem);
@@ -141,11 +142,11 @@ std::string decodeGame(const GameFiles& files, GameState& state) {
              std::to_string(size) + ")";
     }
   }
-  decodeMessageFile(files.file("message.tnk").bytes, state);
-  decodeNamesFile(files.file("names.tnk").bytes, state);
-  decodeShellFile(files.file("shell.tnk").bytes, state);
-  decodePlayersFile(files.file("players.tnk").bytes, state);
-  decodeMapFile(files.file("map.tnk").bytes, state);
+  decodeMessageFile(files.file(kMessageFile).bytes, state);
+  decodeNamesFile(files.file(kNamesFile).bytes, state);
+  decodeShellFile(files.file(kShellFile).bytes, state);
+  decodePlayersFile(files.file(kPlayersFile).bytes, state);
+  decodeMapFile(files.file(kMapFile).bytes, state);
   return "";
 }
 

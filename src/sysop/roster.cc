@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "door/format.h"
-#include "sysop/interim_tables.h"
+#include "sim/systems.h"
+#include "sysop/setting_names.h"
 #include "sysop/standings.h"
 
 namespace krm::sysop {
@@ -22,8 +23,17 @@ std::string position(uint8_t x, uint8_t y) {
 
 int workingSystems(const PlayerRecord& p) {
   int n = 0;
-  for (const SystemInfo& s : kSystems) n += (p.*s.level >= 2) ? 1 : 0;
+  for (const TankSystem& s : kTankSystems) n += working(p.*s.level) ? 1 : 0;
   return n;
+}
+
+// "[M]ain Cannon            :  " gives "Main Cannon".
+std::string plainLabel(std::string_view statusLabel) {
+  std::string label;
+  for (const char c : statusLabel.substr(0, statusLabel.find(':'))) {
+    if (c != '[' && c != ']') label += c;
+  }
+  return label.substr(0, label.find_last_not_of(' ') + 1);
 }
 
 std::string yesNo(uint8_t flag) {
@@ -86,11 +96,12 @@ std::string renderSlot(const GameState& state, const Settings& settings, int slo
                               yesNo(p.repairsToday));
   field("Results seen", yesNo(p.resultsSeen));
   field("Expert menu", yesNo(p.expertMode));
-  out += "  Systems            level  full  status\n";
-  for (const SystemInfo& s : kSystems) {
+  out += "  Systems              level  full  status\n";
+  for (const SystemId id : kStatusOrder) {
+    const TankSystem& s = tankSystem(id);
     const int level = p.*s.level;
-    const int full = settings[s.maxSetting];
-    out += "    " + padRight(s.label, 22) + padLeft(std::to_string(level), 3) +
+    const int full = settings[s.fullLevel];
+    out += "    " + padRight(plainLabel(s.statusLabel), 24) + padLeft(std::to_string(level), 3) +
            padLeft(std::to_string(full), 6) + "  " + levelStatus(level, full) + "\n";
   }
   return out;

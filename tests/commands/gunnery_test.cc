@@ -55,7 +55,6 @@ TEST_P(TrackingReportTest, ReportsTheRangeOfTheNewElevation) {
   const RangeCase& c = GetParam();
   TestWorld w;
   w.settings[Setting::muzzleSpeedFactor] = c.settings4;
-  w.ctx.muzzleSpeed = muzzleSpeedFor(w.settings);
   PlayerRecord& me = w.seat(3, 1003, "ALICE", 100, 100);
   me.turretElevation = 45;
   w.term.type(std::string("0\r") + c.elevation + "\r");
@@ -295,7 +294,6 @@ TEST(FireMainGun, LastCellBeforeTheWallIsStillHit) {
 TEST(FireMainGun, VeryLongShotHitsTheWallInsteadOfWrapping) {
   Gunner g;
   g.w.settings[Setting::muzzleSpeedFactor] = 3801;
-  g.w.ctx.muzzleSpeed = muzzleSpeedFor(g.w.settings);
   g.me.turretElevation = 45;
   const std::string out = g.fire();
   EXPECT_NE(out.find("The shell will hit the arena wall, sir!"), std::string::npos) << visible(out);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/io_error.h"
+#include "state/state_files.h"
 #include "support/test_world.h"
 
 namespace krm::test {
@@ -188,6 +189,7 @@ void writeStrikes(TestWorld& w, const std::vector<std::pair<int, int>>& points) 
     bytes[2 * k + 1] = static_cast<char>(points[k].second);
   }
   w.dir.write("result2.tnk", bytes);
+  loadTurnFiles(w.dir.path(), w.state.turn);  // as a visit loads it with the world
 }
 
 struct StrikeCase {
@@ -288,10 +290,12 @@ TEST(ViewStrikesList, Colours) {
             visible(kAnsiEol + "\x1b[33mThere is nothing in sight, sir." + kAnsiEol));
 }
 
+// The list is loaded with the world; a damaged one ends the visit only when it is viewed.
 TEST(ViewStrikesList, MissingOrShortListIsAnInputOutputError) {
   {
     TestWorld w;
     w.seat(1, 1001, "ALICE", 100, 100);
+    loadTurnFiles(w.dir.path(), w.state.turn);
     try {
       viewStrikes(w.ctx);
       ADD_FAILURE() << "no error for a missing result2.tnk";
@@ -303,7 +307,14 @@ TEST(ViewStrikesList, MissingOrShortListIsAnInputOutputError) {
     TestWorld w;
     w.seat(1, 1001, "ALICE", 100, 100);
     w.dir.write("result2.tnk", std::string(10, '\0'));
-    EXPECT_THROW(viewStrikes(w.ctx), IoError);
+    loadTurnFiles(w.dir.path(), w.state.turn);
+    try {
+      viewStrikes(w.ctx);
+      ADD_FAILURE() << "no error for a short result2.tnk";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), kErrorFileTooShort);
+      EXPECT_EQ(e.file(), "result2.tnk");
+    }
   }
 }
 

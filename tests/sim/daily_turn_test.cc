@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/systems_status.h"
+#include "game/visit_state.h"
 #include "sim/damage.h"
+#include "sim/movement.h"
+#include "sim/systems.h"
 #include "state/codecs.h"
-#include "state/seating.h"
 #include "state/state_files.h"
 #include "support/test_world.h"
 #include "support/world_builder.h"
@@ -17,7 +20,6 @@
 namespace krm {
 namespace {
 
-using test::levelSum;
 using test::setAllLevels;
 using test::TestWorld;
 
@@ -55,7 +57,7 @@ class DailyTurnTest : public ::testing::Test {
   bool runTurn(int16_t storedDay = kToday - 1) {
     w.dir.write("date.tnk", encodeDateFile(storedDay));
     w.writeStateFiles();
-    const bool ran = runDailyTurn(w.ctx);
+    const bool ran = w.runDailyTurnFromFiles();
     turnOutput = w.term.takeOutput();
     saveState(w.ctx);
     w.term.takeOutput();
@@ -93,7 +95,7 @@ TEST_F(DailyTurnTest, StoredDayOfTodayRunsNothing) {
   w.dir.write("date.tnk", encodeDateFile(kToday));
   w.writeStateFiles();
   const GameState before = w.state;
-  EXPECT_FALSE(runDailyTurn(w.ctx));
+  EXPECT_FALSE(w.runDailyTurnFromFiles());
   EXPECT_EQ(w.term.takeOutput(), "");
   EXPECT_FALSE(w.state.turn.pending);
   EXPECT_EQ(w.state.players, before.players);
@@ -108,7 +110,7 @@ TEST_F(DailyTurnTest, AnyOtherStoredDayStartsTheTurn) {
     TestWorld fresh;
     fresh.dir.write("date.tnk", encodeDateFile(stored));
     fresh.writeStateFiles();
-    EXPECT_TRUE(runDailyTurn(fresh.ctx)) << stored;
+    EXPECT_TRUE(fresh.runDailyTurnFromFiles()) << stored;
     EXPECT_EQ(fresh.state.turn.day, kToday);
   }
 }
@@ -261,7 +263,7 @@ TEST_F(DailyTurnTest, CrippledEngineSlowsTheSecondLeg) {
     p.sysEngine = c.engine;
     fresh.dir.write("date.tnk", encodeDateFile(1));
     fresh.writeStateFiles();
-    ASSERT_TRUE(runDailyTurn(fresh.ctx));
+    ASSERT_TRUE(fresh.runDailyTurnFromFiles());
     EXPECT_EQ(p.tankX, c.finalX) << "engine " << int(c.engine);
     EXPECT_EQ(p.speed, c.speed);
     EXPECT_EQ(p.targetSpeed, c.speed);
@@ -401,7 +403,7 @@ TEST_F(DailyTurnTest, ResupplyCloseToTheBaseAtLowSpeed) {
     p.abmsLeft = 2;
     fresh.dir.write("date.tnk", encodeDateFile(1));
     fresh.writeStateFiles();
-    ASSERT_TRUE(runDailyTurn(fresh.ctx));
+    ASSERT_TRUE(fresh.runDailyTurnFromFiles());
     saveState(fresh.ctx);
     PlayerRecord got =
         decodePlayer(reinterpret_cast<const uint8_t*>(fresh.dir.read("players.tnk").data()));
@@ -495,9 +497,8 @@ TEST(PathMines, CountsOnlyOtherPlayersMinesOnThePath) {
   w.state.map.set(101, 103, 25);  // beside the path
   w.state.map.set(100, 104, 11);  // a base is not examined
   w.state.map.set(100, 106, 22);  // beyond the end
-  w.ctx.newX = 100;
-  w.ctx.newY = 105;
-  EXPECT_EQ(pathMines(w.ctx, 3), 2);
+  const Cell end{100, 105};
+  EXPECT_EQ(pathMines(w.ctx, 3, end), 2);
   EXPECT_TRUE(w.state.map.at(100, 101) == 176 || w.state.map.at(100, 101) == 177);
   EXPECT_EQ(w.state.map.at(100, 102), 23);
   EXPECT_TRUE(isGround(w.state.map.at(100, 103)));
@@ -505,7 +506,7 @@ TEST(PathMines, CountsOnlyOtherPlayersMinesOnThePath) {
   EXPECT_EQ(w.state.map.at(100, 104), 11);
   EXPECT_EQ(w.state.map.at(100, 106), 22);
   // A second sweep finds nothing more: a mine goes off once.
-  EXPECT_EQ(pathMines(w.ctx, 3), 0);
+  EXPECT_EQ(pathMines(w.ctx, 3, end), 0);
 }
 
 TEST(PathMines, ZeroLengthSweepSamplesOnlyTheStartingCell) {
@@ -514,9 +515,8 @@ TEST(PathMines, ZeroLengthSweepSamplesOnlyTheStartingCell) {
   p.heading = 0;
   w.state.map.set(100, 100, 22);
   w.state.map.set(101, 100, 22);
-  w.ctx.newX = 100;
-  w.ctx.newY = 100;
-  EXPECT_EQ(pathMines(w.ctx, 1), 1);
+  const Cell end{100, 100};
+  EXPECT_EQ(pathMines(w.ctx, 1, end), 1);
   EXPECT_EQ(w.state.map.at(101, 100), 22);
 }
 
@@ -526,10 +526,9 @@ TEST(PathMines, SamplesBeyondTheWallAreSkipped) {
   p.heading = 30;
   w.state.map.set(199, 2, 22);
   // A leg clamped at the North-East corner: the last sample of its sweep lies at x = 201.
-  w.ctx.newX = 200;
-  w.ctx.newY = 1;
+  const Cell end{200, 1};
   const ArenaMap before = w.state.map;
-  const int found = pathMines(w.ctx, 1);
+  const int found = pathMines(w.ctx, 1, end);
   EXPECT_EQ(found, 1);
   ArenaMap expected = before;
   expected.set(199, 2, w.state.map.at(199, 2));

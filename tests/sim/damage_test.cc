@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/systems_status.h"
+#include "game/menu.h"
 #include "support/test_world.h"
+#include "support/world_builder.h"
 
 namespace krm {
 namespace {
@@ -115,14 +118,12 @@ TEST_F(DamageTest, EveryEventReseedsFromTheTimeOfDay) {
 TEST_F(DamageTest, LastLevelsGoneDestroysTheTankAndGivesItsGroundBack) {
   setDrawOrderLevels(alice(), {1, 1, 1, 1, 1, 1, 1, 1, 1});
   ASSERT_EQ(w.state.map.at(100, 100), 1);
-  w.ctx.newX = 77;
-  applyDamage(w.ctx, 1, 9);
+  EXPECT_TRUE(applyDamage(w.ctx, 1, 9));
   EXPECT_EQ(drawOrderLevels(alice()), (std::array<int, 9>{}));
   EXPECT_EQ(w.state.turn.resultLog,
             "ALICE's tank suffered MASSIVE DAMAGE!\r\nALICE's tank is destroyed!\r\n");
   EXPECT_EQ(alice().tankX, 0);
   EXPECT_EQ(alice().tankY, 100);
-  EXPECT_EQ(w.ctx.newX, 0);
   EXPECT_EQ(alice().speed, 0);
   EXPECT_EQ(alice().targetSpeed, 0);
   EXPECT_EQ(w.state.map.at(100, 100), kGroundDark);
@@ -238,7 +239,6 @@ TEST(SystemFails, FailsWhenTheDrawExceedsTheLevelsThreshold) {
       const int r = copy.random(101);
       const bool failed = systemFails(w.ctx, c.level);
       EXPECT_EQ(failed, c.k < r) << "level " << int(c.level) << " r " << r;
-      EXPECT_EQ(w.term.takeOutput(), failed ? "Fizzzzzle!  POP!\r\n" : "");
       failures += failed;
     }
     EXPECT_GT(failures, 0) << "level " << int(c.level);
@@ -251,7 +251,6 @@ TEST(SystemFails, DamagedAndDestroyedNeverFailAndDrawNothing) {
     w.rng.reseed(4242);
     EXPECT_FALSE(systemFails(w.ctx, level));
     EXPECT_EQ(w.rng.seed(), 4242u);
-    EXPECT_EQ(w.term.takeOutput(), "");
   }
 }
 
@@ -262,12 +261,14 @@ TEST(SystemFails, SixAndAboveNeverFail) {
       w.rng.reseed(seed * 2654435761u);
       EXPECT_FALSE(systemFails(w.ctx, static_cast<uint8_t>(level))) << level;
     }
-    EXPECT_EQ(w.term.takeOutput(), "");
   }
 }
 
 TEST(SystemFails, FailureLineInColour) {
   TestWorld w;
+  PlayerRecord& p = w.seat(1, 1001, "ALICE", 50, 50);
+  test::setAllLevels(p, 0);
+  p.sysRadar = 2;  // the first system checked, and the only one that can fail
   w.door.session.ansiEnabled = true;
   // Find a draw that fails at level 2.
   uint32_t seed = 0;
@@ -276,8 +277,13 @@ TEST(SystemFails, FailureLineInColour) {
     if (probe.random(101) > 37) break;
   }
   w.rng.reseed(seed);
-  EXPECT_TRUE(systemFails(w.ctx, 2));
-  EXPECT_EQ(visible(w.term.takeOutput()), visible("\x1b[33mFizzzzzle!  \x1b[37mPOP!\r\x1b[31m\n"));
+  reportDailySystemChecks(w.ctx);
+  EXPECT_EQ(p.sysRadar, 1);
+  const std::string out = w.term.takeOutput();
+  const std::string fizzle = "\x1b[33mFizzzzzle!  \x1b[37mPOP!\r\x1b[31m\n";
+  EXPECT_EQ(visible(out.substr(0, fizzle.size())), visible(fizzle));
+  EXPECT_EQ(visible(out.substr(fizzle.size())),
+            visible("Radar systems have failed, sir!\r\x1b[31m\n"));
 }
 
 struct CheckOrder {
@@ -315,7 +321,7 @@ TEST(DailySystemChecks, FailedSystemsDropToDamagedInTheirOrder) {
       fails.push_back(f);
       if (f) expected += std::string("Fizzzzzle!  POP!\r\n") + check.message + "\r\n";
     }
-    dailySystemChecks(w.ctx);
+    reportDailySystemChecks(w.ctx);
     EXPECT_EQ(w.term.takeOutput(), expected) << "seed " << seed;
     for (size_t j = 0; j < kCheckOrder.size(); ++j) {
       EXPECT_EQ(p.*kCheckOrder[j].field, fails[j] ? 1 : 2) << kCheckOrder[j].message;
@@ -352,9 +358,8 @@ TEST(DailySystemChecks, DamagedDestroyedAndSoundSystemsStayAsTheyAre) {
   PlayerRecord& p = w.seat(1, 1001, "ALICE", 50, 50);
   setDrawOrderLevels(p, {0, 1, 6, 7, 8, 9, 10, 0, 1});
   const PlayerRecord before = p;
-  dailySystemChecks(w.ctx);
+  EXPECT_TRUE(dailySystemChecks(w.ctx).empty());
   EXPECT_EQ(p, before);
-  EXPECT_EQ(w.term.takeOutput(), "");
 }
 
 struct StatusCase {

@@ -139,23 +139,19 @@ TEST(Travel, OffsetsBySector) {
       {150, 150, 0, 250, 100},
   };
   for (const auto& c : cases) {
-    w.ctx.newX = -7;
-    w.ctx.newY = -7;
-    travel(w.ctx, 2, c.dx, c.dy, c.angle);
-    EXPECT_EQ(w.ctx.newX, c.newX) << "angle " << c.angle;
-    EXPECT_EQ(w.ctx.newY, c.newY) << "angle " << c.angle;
+    const Cell to = travel(w.ctx, 2, c.dx, c.dy, c.angle);
+    EXPECT_EQ(to.x, c.newX) << "angle " << c.angle;
+    EXPECT_EQ(to.y, c.newY) << "angle " << c.angle;
   }
 }
 
 TEST(Travel, HugeOffsetsStopAtTheEdgeOfTheWorkPosition) {
   TestWorld w;
   w.seat(1, 1001, "ALICE", 200, 1);
-  travel(w.ctx, 1, 32767, 32767, 45);
-  EXPECT_EQ(w.ctx.newX, 32767);  // not wrapped round to a negative column
-  EXPECT_EQ(w.ctx.newY, 1 - 32767);
-  EXPECT_TRUE(clampToArena(w.ctx));
-  EXPECT_EQ(w.ctx.newX, 200);
-  EXPECT_EQ(w.ctx.newY, 1);
+  const Cell to = travel(w.ctx, 1, 32767, 32767, 45);
+  EXPECT_EQ(to.x, 32767);  // not wrapped round to a negative column
+  EXPECT_EQ(to.y, 1 - 32767);
+  EXPECT_EQ(clampToArena(to), (Cell{200, 1}));
 }
 
 struct ClampCase {
@@ -165,23 +161,22 @@ struct ClampCase {
 };
 
 TEST(ClampToArena, CorrectsAndReportsWallHits) {
-  TestWorld w;
   const std::vector<ClampCase> cases = {
       {0, 50, 1, 50, true},     {201, 201, 200, 200, true}, {200, 1, 200, 1, false},
       {1, 200, 1, 200, false},  {100, 0, 100, 1, true},     {100, 205, 100, 200, true},
       {-300, -300, 1, 1, true}, {205, 100, 200, 100, true}, {55, 66, 55, 66, false},
   };
   for (const auto& c : cases) {
-    w.ctx.newX = c.x;
-    w.ctx.newY = c.y;
-    EXPECT_EQ(clampToArena(w.ctx), c.corrected) << c.x << "," << c.y;
-    EXPECT_EQ(w.ctx.newX, c.cx);
-    EXPECT_EQ(w.ctx.newY, c.cy);
+    const Cell cell{c.x, c.y};
+    const Cell inside = clampToArena(cell);
+    EXPECT_EQ(inside != cell, c.corrected) << c.x << "," << c.y;
+    EXPECT_EQ(inside.x, c.cx);
+    EXPECT_EQ(inside.y, c.cy);
   }
 }
 
 struct RangeCase {
-  double muzzleSpeed;
+  int16_t muzzleSpeedFactor;  // the muzzle speed is 6.6666667 m/s for each
   int16_t elevation;
   double metres;
 };
@@ -192,24 +187,24 @@ TEST(ShellRange, WorkedRanges) {
   const double s45 = std::sqrt(0.5);
   const std::vector<RangeCase> cases = {
       // Flight times 29.5, 4.0, 10.5 and 1.0 seconds.
-      {400, 45, 400 * s45 * 29.5 * 2},
-      {400, 5, 400 * std::cos(5 * std::numbers::pi / 180) * 4.0 * 2},
-      {200, 30, 200 * std::cos(std::numbers::pi / 6) * 10.5 * 2},
-      {200, 0, 400},
+      {60, 45, 400.000002 * s45 * 29.5 * 2},
+      {60, 5, 400.000002 * std::cos(5 * std::numbers::pi / 180) * 4.0 * 2},
+      {30, 30, 200.000001 * std::cos(std::numbers::pi / 6) * 10.5 * 2},
+      {30, 0, 400.000002},
       {0, 45, 0},
   };
   for (const auto& c : cases) {
-    w.ctx.muzzleSpeed = c.muzzleSpeed;
+    w.settings[Setting::muzzleSpeedFactor] = c.muzzleSpeedFactor;
     w.state.players[1].turretElevation = c.elevation;
     EXPECT_NEAR(shellRange(w.ctx), c.metres, 1e-6)
-        << "speed " << c.muzzleSpeed << " elevation " << c.elevation;
+        << "factor " << c.muzzleSpeedFactor << " elevation " << c.elevation;
   }
-  w.ctx.muzzleSpeed = 400;
+  w.settings[Setting::muzzleSpeedFactor] = 60;
   w.state.players[1].turretElevation = 45;
   EXPECT_NEAR(shellRange(w.ctx), 16687.7, 0.05);
   w.state.players[1].turretElevation = 5;
   EXPECT_NEAR(shellRange(w.ctx), 3187.8, 0.05);
-  w.ctx.muzzleSpeed = 200;
+  w.settings[Setting::muzzleSpeedFactor] = 30;
   w.state.players[1].turretElevation = 30;
   EXPECT_NEAR(shellRange(w.ctx), 3637.3, 0.05);
 }
@@ -217,9 +212,9 @@ TEST(ShellRange, WorkedRanges) {
 TEST(ShellRange, ShippedMuzzleSpeedAtStartUp) {
   TestWorld w;
   w.seat(1, 1001, "ALICE", 100, 100);
-  EXPECT_DOUBLE_EQ(w.ctx.muzzleSpeed, w.settings[Setting::muzzleSpeedFactor] * 6.6666667);
+  EXPECT_DOUBLE_EQ(muzzleSpeedFor(w.settings), w.settings[Setting::muzzleSpeedFactor] * 6.6666667);
   w.state.players[1].turretElevation = 0;
-  EXPECT_DOUBLE_EQ(shellRange(w.ctx), 2 * w.ctx.muzzleSpeed);
+  EXPECT_DOUBLE_EQ(shellRange(w.ctx), 2 * muzzleSpeedFor(w.settings));
 }
 
 TEST(RoundHalfAway, HalvesGoAwayFromZero) {

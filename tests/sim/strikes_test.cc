@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "game/turn_screen.h"
+#include "sim/systems.h"
 #include "support/test_world.h"
 #include "support/world_builder.h"
 
 namespace krm {
 namespace {
 
-using test::levelSum;
 using test::setAllLevels;
 using test::TestWorld;
 
@@ -120,7 +121,7 @@ TEST_F(StrikeTest, ShellOnTheTanksOwnCellUsesTheFirstBand) {
   PlayerRecord& a = seat(1, 50, 50);
   w.settings[Setting::shellDamage00] = 3;
   book(7, 1, 50, 50, kStrikeShell);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(a), 900 - 3);
   EXPECT_EQ(w.state.turn.resultLog, "P1's tank suffered light shock damage!\r\n");
   EXPECT_EQ(a.score, 10000);
@@ -133,7 +134,7 @@ TEST_F(StrikeTest, ZeroDamageSettingWritesNothingButPays) {
   w.settings[Setting::shellDamage60] = 0;  // band 67
   book(1, 1, 50, 50, kStrikeShell);
   a.tankX = 150;  // far off: only b is near
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(b), 900);
   EXPECT_EQ(w.state.turn.resultLog, "");
   // b at 2 km, a at 100 km.
@@ -146,7 +147,7 @@ TEST_F(StrikeTest, ShellPaysItsOwnerForEveryTankOnTheArena) {
   seat(2, 150, 100);                        // 50 km
   owner.score = 5;
   book(1, 3, 100, 100, kStrikeShell);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(owner.score, 5 + 28400);
   EXPECT_EQ(w.state.players[1].score, 0);
 }
@@ -157,7 +158,7 @@ TEST_F(StrikeTest, MissileUsesItsOwnRadiusAndBands) {
   PlayerRecord& a = seat(1, 100, 105);  // 5 km: band 50
   PlayerRecord& b = seat(2, 100, 111);  // 11 km: beyond
   book(1, 2, 100, 100, kStrikeMissile);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(a), 900 - 126);
   EXPECT_EQ(levelSum(b), 900);
   EXPECT_EQ(b.score, 10 * (1000 - 5) + 10 * (1000 - 11));
@@ -171,7 +172,7 @@ TEST_F(StrikeTest, ZeroRadiusHitsOnlyTheStrikeCell) {
   PlayerRecord& b = seat(2, 101, 100);
   book(1, 1, 100, 100, kStrikeShell);
   book(2, 1, 100, 100, kStrikeMissile);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(a), 900 - 101 - 121);
   EXPECT_EQ(levelSum(b), 900);
   EXPECT_EQ(a.score, 2 * 10000 + 2 * 9990);
@@ -192,7 +193,7 @@ TEST_F(StrikeTest, DestructBlastHitsItsOwnerAndTheTanksAround) {
   PlayerRecord& owner = seat(1, 30, 30);  // far from where the charge went off
   for (const auto& r : rings) seat(r.slot, r.x, r.y);
   book(40, 1, 100, 100, kStrikeDestruct);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(owner), 900 - 54);
   for (const auto& r : rings) {
     EXPECT_EQ(levelSum(w.state.players[r.slot]), 900 - r.hits) << "slot " << r.slot;
@@ -208,7 +209,7 @@ TEST_F(StrikeTest, TankDestroyedByAnEarlierPairIsNoLongerATarget) {
   w.settings[Setting::shellDamage00] = 200;
   book(1, 2, 60, 60, kStrikeShell);
   book(2, 2, 60, 60, kStrikeShell);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(a.tankX, 0);
   EXPECT_EQ(w.state.map.at(60, 60), a.groundUnderTank);
   // Slot 1 pays for a (its damage destroyed it) and the owner; slot 2 only for the owner.
@@ -223,7 +224,7 @@ TEST_F(StrikeTest, FreeSlotsAndFreePlayerSlotsTakeNoPart) {
   ghost.accountId = 0;               // an unheld slot's tank is no target
   book(1, 0, 60, 60, kStrikeShell);  // free strike slot
   book(2, 1, 60, 60, kStrikeShell);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(ghost), 900);
   EXPECT_LT(levelSum(a), 900);
   EXPECT_EQ(a.score, 10000);
@@ -234,7 +235,7 @@ TEST_F(StrikeTest, StrayOwnerNumberDamagesButPaysNoOne) {
   book(1, 37, 60, 60, kStrikeShell);
   book(2, 200, 60, 60, kStrikeDestruct);
   book(3, 1, 60, 60, 9);  // an unknown kind lands nowhere
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(levelSum(a), 900 - w.settings[Setting::shellDamage00] - 147);
   EXPECT_EQ(a.score, 0);
 }
@@ -243,7 +244,7 @@ TEST_F(StrikeTest, ScoreStaysAtTheTopOfItsRange) {
   PlayerRecord& a = seat(1, 60, 60);
   a.score = std::numeric_limits<int32_t>::max() - 100;
   book(1, 1, 60, 60, kStrikeShell);
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(a.score, std::numeric_limits<int32_t>::max());
   addScore(a, -5);
   EXPECT_EQ(a.score, std::numeric_limits<int32_t>::max() - 5);
@@ -253,7 +254,7 @@ TEST_F(StrikeTest, ScoreStaysAtTheTopOfItsRange) {
 }
 
 TEST_F(StrikeTest, TenProgressMarksOneEveryFourthSlot) {
-  resolveStrikes(w.ctx);
+  resolveStrikes(w.ctx, spotsAtTanks(w.state), turnProgressOnScreen(w.door));
   EXPECT_EQ(w.term.takeOutput(), " . . . . . . . . . .");
 }
 

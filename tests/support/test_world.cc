@@ -1,5 +1,7 @@
 #include "support/test_world.h"
 
+#include "game/turn_screen.h"
+#include "sim/daily_turn.h"
 #include "state/codecs.h"
 #include "state/state_files.h"
 #include "support/world_builder.h"
@@ -9,7 +11,6 @@ namespace krm::test {
 TestWorld::TestWorld() {
   dir.copyDefault("tankcfg.cfg");
   settings = parseSettings(dir.read("tankcfg.cfg"));
-  ctx.muzzleSpeed = muzzleSpeedFor(settings);
   state.map.cells.fill(kGroundLight);
   door.session.screenWidth = 80;
   door.session.secondsAllowed = 3600;
@@ -26,15 +27,21 @@ PlayerRecord& TestWorld::seat(int slot, int account, const std::string& name, in
   return p;
 }
 
+bool TestWorld::runDailyTurnFromFiles() {
+  loadTurnFiles(dir.path(), state.turn);
+  return runDailyTurn(ctx, turnProgressOnScreen(door));
+}
+
 void TestWorld::writeStateFiles() {
-  dir.write("players.tnk", encodePlayersFile(state));
-  dir.write("shell.tnk", encodeShellFile(state));
-  dir.write("message.tnk", encodeMessageFile(state));
-  dir.write("map.tnk", encodeMapFile(state));
-  dir.write("names.tnk", encodeNamesFile(state));
-  if (!dir.exists("date.tnk")) dir.write("date.tnk", encodeDateFile(clock.now().dayOfMonth));
-  if (!dir.exists("result.tnk")) dir.write("result.tnk", "");
-  if (!dir.exists("result2.tnk")) dir.write("result2.tnk", std::string(kStrikeListFileSize, '\0'));
+  // The turn's files that a test wrote itself stay; missing ones are those of a game whose
+  // turn already ran today.
+  GameState written = state;
+  written.turn.day = static_cast<int16_t>(clock.now().dayOfMonth);
+  const std::vector<FileImage> images = gameImages(written);
+  for (size_t k = 0; k < images.size(); ++k) {
+    if (k < kWorldFileCount || !dir.exists(images[k].name))
+      dir.write(images[k].name, images[k].bytes);
+  }
 }
 
 }  // namespace krm::test

@@ -10,8 +10,8 @@
 
 #include <string>
 
+#include "commands/context.h"
 #include "door/session.h"
-#include "state/context.h"
 #include "support/fake_clock.h"
 #include "support/game_dir.h"
 #include "support/scripted_terminal.h"
@@ -39,6 +39,9 @@ struct TestWorld {
   // Writes every state file of the current state into the game directory (plain, not a
   // visit's save: no output).
   void writeStateFiles();
+  // Loads the stored day and the strike list from the game directory, as a visit's load does,
+  // and runs the daily turn with its progress on the caller's screen; true when it ran.
+  bool runDailyTurnFromFiles();
 };
 
 }  // namespace krm::test

@@ -1,5 +1,6 @@
 #include "support/world_builder.h"
 
+#include "sim/systems.h"
 #include "support/game_dir.h"
 
 namespace krm::test {
@@ -29,28 +30,16 @@ PlayerRecord& seatCommander(GameState& g, const Settings& s, int slot, int accou
   p.mines = static_cast<uint8_t>(s[Setting::minesMax]);
   p.riscsLeft = s[Setting::riscsMax];
   p.abmsLeft = 9;
-  p.sysCannon = static_cast<uint8_t>(s[Setting::maxCannon]);
-  p.sysEngine = static_cast<uint8_t>(s[Setting::maxEngine]);
-  p.sysRadar = static_cast<uint8_t>(s[Setting::maxRadar]);
-  p.sysTracking = static_cast<uint8_t>(s[Setting::maxTracking]);
-  p.sysNavigation = static_cast<uint8_t>(s[Setting::maxNavigation]);
-  p.sysTurret = static_cast<uint8_t>(s[Setting::maxTurret]);
-  p.sysDamageControl = static_cast<uint8_t>(s[Setting::maxDamageControl]);
-  p.sysRisc = static_cast<uint8_t>(s[Setting::maxRisc]);
-  p.sysMineDropper = static_cast<uint8_t>(s[Setting::maxMineDropper]);
+  for (const TankSystem& system : kTankSystems) {
+    p.*system.level = static_cast<uint8_t>(s[system.fullLevel]);
+  }
   p.resultsSeen = 1;
   g.names[slot] = name;
   return p;
 }
 
-int levelSum(const PlayerRecord& p) {
-  return p.sysCannon + p.sysEngine + p.sysRadar + p.sysTracking + p.sysNavigation + p.sysTurret +
-         p.sysDamageControl + p.sysRisc + p.sysMineDropper;
-}
-
 void setAllLevels(PlayerRecord& p, uint8_t level) {
-  p.sysCannon = p.sysEngine = p.sysRadar = p.sysTracking = p.sysNavigation = p.sysTurret =
-      p.sysDamageControl = p.sysRisc = p.sysMineDropper = level;
+  for (const TankSystem& system : kTankSystems) p.*system.level = level;
 }
 
 int occurrences(std::string_view text, std::string_view part) {

@@ -18,8 +18,7 @@ const Settings& shippedSettings();
 PlayerRecord& seatCommander(GameState& g, const Settings& s, int slot, int account,
                             const std::string& name, int x, int y);
 
-// The nine system levels added up, and all nine set to one level.
-int levelSum(const PlayerRecord& p);
+// All nine system levels set to one level (levelSum in sim/systems.h adds them up).
 void setAllLevels(PlayerRecord& p, uint8_t level);
 
 // How often part occurs in text (overlapping occurrences count).

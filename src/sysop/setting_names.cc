@@ -1,4 +1,6 @@
-#include "sysop/interim_tables.h"
+#include "sysop/setting_names.h"
+
+#include <array>
 
 namespace krm::sysop {
 
@@ -27,20 +29,5 @@ constexpr std::array<std::string_view, kSettingCount> kSettingNames = {
 std::string_view settingName(int k) {
   return (k >= 1 && k <= kSettingCount) ? kSettingNames[k - 1] : std::string_view();
 }
-
-const std::array<SystemInfo, 9> kSystems = {{
-    {&PlayerRecord::sysCannon, "Main cannon", Setting::initCannon, Setting::maxCannon},
-    {&PlayerRecord::sysMineDropper, "Mine dropper", Setting::initMineDropper,
-     Setting::maxMineDropper},
-    {&PlayerRecord::sysEngine, "Engine and drivetrain", Setting::initEngine, Setting::maxEngine},
-    {&PlayerRecord::sysRadar, "Radar", Setting::initRadar, Setting::maxRadar},
-    {&PlayerRecord::sysTracking, "Tracking (ITS)", Setting::initTracking, Setting::maxTracking},
-    {&PlayerRecord::sysNavigation, "Navigation (NavCPU)", Setting::initNavigation,
-     Setting::maxNavigation},
-    {&PlayerRecord::sysTurret, "Turret drives", Setting::initTurret, Setting::maxTurret},
-    {&PlayerRecord::sysRisc, "RISC launcher", Setting::initRisc, Setting::maxRisc},
-    {&PlayerRecord::sysDamageControl, "Damage control", Setting::initDamageControl,
-     Setting::maxDamageControl},
-}};
 
 }  // namespace krm::sysop
