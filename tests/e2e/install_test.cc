@@ -23,47 +23,18 @@
 #include "state/codecs.h"
 #include "state/records.h"
 #include "support/game_dir.h"
+#include "support/shell_run.h"
 
 namespace krm {
 namespace {
 
 namespace fs = std::filesystem;
 using test::GameDir;
+using test::quoted;
+using test::RunResult;
+using test::runShell;
 
 constexpr double kWaitSeconds = 15.0;
-
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a shell command with its output and errors collected in files of a scratch directory.
-RunResult runShell(const std::string& command, const std::string& input = "") {
-  GameDir scratch;
-  scratch.write("in", input);
-  const std::string full = "(" + command + ") < " + quoted((scratch / "in").string()) + " > " +
-                           quoted((scratch / "out").string()) + " 2> " +
-                           quoted((scratch / "err").string());
-  const int status = std::system(full.c_str());
-  RunResult r;
-  if (status != -1 && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  r.out = scratch.read("out");
-  r.err = scratch.read("err");
-  return r;
-}
 
 // A program with its standard input and output on pipes, driven like a caller's terminal:
 // wait until a prompt has been sent, then type the answer. Keys must not be sent ahead of

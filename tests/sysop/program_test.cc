@@ -3,44 +3,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/shell_run.h"
 #include "sysop_game.h"
 
 namespace krm::test {
 namespace {
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// krm-sysop with the arguments (a shell word list), its output collected in a scratch dir.
-ProgramRun sysop(const std::string& args) {
-  GameDir scratch;
-  const std::string command = std::string(KRM_SYSOP_BIN) + " " + args + " </dev/null >" +
-                              quoted((scratch / "out").string()) + " 2>" +
-                              quoted((scratch / "err").string());
-  const int status = std::system(command.c_str());
-  ProgramRun r;
-  if (status != -1 && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  r.out = scratch.read("out");
-  r.err = scratch.read("err");
-  return r;
+// krm-sysop with the arguments (a shell word list) and no input.
+RunResult sysop(const std::string& args) {
+  return runShell(std::string(KRM_SYSOP_BIN) + " " + args);
 }
 
 std::map<std::string, std::string> snapshot(const GameDir& dir) {
@@ -52,19 +30,19 @@ std::map<std::string, std::string> snapshot(const GameDir& dir) {
 }
 
 TEST(SysopProgram, EveryCommandHasHelpAndAWrongCommandLineExitsTwo) {
-  const ProgramRun top = sysop("--help");
+  const RunResult top = sysop("--help");
   EXPECT_EQ(top.exitCode, 0);
   for (const char* sub : {"scores", "list", "show", "check", "settings"}) {
     SCOPED_TRACE(sub);
     EXPECT_NE(top.out.find(sub), std::string::npos);
-    const ProgramRun help = sysop(std::string(sub) + " --help");
+    const RunResult help = sysop(std::string(sub) + " --help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find(std::string("Usage: krm-sysop ") + sub), std::string::npos) << help.out;
   }
   for (const char* wrong : {"", "frobnicate", "scores --format html", "show", "show 11", "show x",
                             "list extra", "--wait -1 list"}) {
     SCOPED_TRACE(wrong);
-    const ProgramRun r = sysop(wrong);
+    const RunResult r = sysop(wrong);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_FALSE(r.err.empty());
   }
@@ -81,7 +59,7 @@ TEST(SysopProgram, EverySubcommandLeavesTheGameDirectoryAsItWas) {
     SCOPED_TRACE(args);
     // The game directory option may stand before or after the subcommand.
     EXPECT_EQ(sysop(d + " " + args).exitCode, 0);
-    const ProgramRun r = sysop(args + " " + d);
+    const RunResult r = sysop(args + " " + d);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.empty(), args == "check");  // a clean game: check says nothing
   }
@@ -99,7 +77,7 @@ TEST(SysopProgram, WaitsForAVisitAndGivesUpWithExitThree) {
   const int fd = open((g.dir / "krm.lck").c_str(), O_RDWR | O_CREAT, 0666);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);  // as a running visit holds it
-  const ProgramRun busy = sysop("-d " + quoted(g.dir.path().string()) + " --wait 0.2 scores");
+  const RunResult busy = sysop("-d " + quoted(g.dir.path().string()) + " --wait 0.2 scores");
   EXPECT_EQ(busy.exitCode, 3);
   EXPECT_NE(busy.err.find("a visit is running in"), std::string::npos) << busy.err;
   flock(fd, LOCK_UN);
@@ -114,7 +92,7 @@ TEST(SysopProgram, AGameThatCannotBeLoadedNamesTheFileAndExitsOne) {
   const std::string d = "-d " + quoted(g.dir.path().string());
   for (const char* sub : {"scores", "list", "show 1"}) {
     SCOPED_TRACE(sub);
-    const ProgramRun r = sysop(d + " " + sub);
+    const RunResult r = sysop(d + " " + sub);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("players.tnk is too short (5 bytes of 390) (krm-sysop check tells more)"),
               std::string::npos)
