@@ -1,3 +1,4 @@
+// Gunnery: the turret (A), the main gun (F) and the booking of a shell in the strike table.
 #pragma once
 #include "commands/context.h"
 namespace krm {

@@ -1,3 +1,4 @@
+// What lies around the tank: the local map (L) and the strikes of the last turn in sight (*).
 #pragma once
 #include "commands/context.h"
 namespace krm {

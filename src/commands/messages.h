@@ -1,3 +1,4 @@
+// Between commanders: sending a message (") and the scores (V).
 #pragma once
 #include <string>
 #include "commands/context.h"

@@ -1,3 +1,4 @@
+// Driving: the tank status (T), course and speed (C) and the navigation computer (N).
 #pragma once
 #include "commands/context.h"
 namespace krm {

@@ -1,3 +1,4 @@
+// Ordnance: mines (M), the base missile (B) and the destruct sequence (!).
 #pragma once
 #include "commands/context.h"
 namespace krm {

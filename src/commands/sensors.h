@@ -1,3 +1,4 @@
+// The sensors: radar (R), tracking (I), the RISC rocket (O) and the player scan (P).
 #pragma once
 #include "commands/context.h"
 namespace krm {

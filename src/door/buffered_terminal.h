@@ -1,16 +1,13 @@
 // The caller's link with its output gathered into lines and its key polls spaced out.
 //
-// The text display sends a screen one byte at a time and asks before every byte whether a key
-// is waiting; on the process's own link each of those is a system call, so a 2 KB screen cost
-// some 4,000 calls and most of a visit's CPU time. This link keeps what is sent and hands it
-// on in one piece at every line end, before the program next reads a key, once 4 KB have
-// gathered, and at the end; and after the link has said that no key is waiting, it says so
-// again without asking for a short while. The caller cannot tell either from a link with some
-// latency: every line is out as soon as it is complete (so "+++ Saving +++" is out before the
-// save begins), every byte is out before the door waits for the caller, a key typed can only
-// answer output that is already out, and a key is at most kQuietInterval late to be noticed,
-// which is what a key arriving that much later would be. After a key is read the next poll
-// asks the link again, so keys typed ahead are still taken one after the other as before.
+// What is sent is kept and handed on in one piece at every line end, before the program next
+// reads a key, once 4 KB have gathered, and at the end; after the link has said that no key is
+// waiting, it says so again without asking for kQuietInterval. The caller cannot tell either
+// from a link with some latency: every line is out as soon as it is complete (so "+++ Saving
+// +++" is out before the save begins), every byte is out before the door waits for the caller,
+// a key typed can only answer output that is already out, and a key is at most kQuietInterval
+// late to be noticed. After a key is read the next poll asks the link again, so keys typed
+// ahead are still taken one after the other.
 #pragma once
 
 #include <chrono>

@@ -40,10 +40,7 @@ bool readCommandLine(Door& door, const std::vector<std::string>& args) {
       if (i < n) s.callerName = cutName(s.callerName + "_");
     }
   }
-  s.screenWidth = static_cast<uint8_t>(parseInt16(arg(2)).value_or(0) & 0xFF);
-  // The text display needs two columns to make progress; a width of 0 or 1 would print empty
-  // lines until the caller stops it, so such widths get the common 80.
-  if (s.screenWidth < 2) s.screenWidth = 80;
+  s.screenWidth = screenColumns(static_cast<uint8_t>(parseInt16(arg(2)).value_or(0) & 0xFF));
   s.secondsAllowed = parseReal(arg(3)).value_or(0) * 60;
   s.ansiEnabled = arg(4) == "ansi";
   s.sessionOver = false;

@@ -29,6 +29,12 @@ struct Door {
   Clock& clock;
 };
 
+// The width that screens are laid out in. The text display needs two columns to make progress;
+// a width of 0 or 1 would print empty lines until the caller stops it, so it reads as 80.
+constexpr uint8_t screenColumns(uint8_t width) {
+  return width < 2 ? 80 : width;
+}
+
 // Parses the drop parameters (args excludes the program name) and starts the session clock.
 // Returns false after writing "Missing parameter!" when fewer than five were given; the
 // program must then end with exit code 0 without touching any file.

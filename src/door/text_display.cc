@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/io_error.h"
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
-#include "base/io_error.h"
 
 namespace krm {
 
@@ -122,8 +122,7 @@ void showWrappedLine(Door& door, std::string line, bool& abort) {
   if (hardBreak) line.pop_back();
   pollDisplayKeys(door, abort);
   if (line.empty()) newLine(door);
-  // Below two columns nothing would ever fit on a screen line; such a width is read as 80.
-  int width = door.session.screenWidth < 2 ? 80 : door.session.screenWidth;
+  const int width = screenColumns(door.session.screenWidth);
   while (!door.session.sessionOver && !abort && !line.empty()) {
     int col = 0;
     int limit = width - 1;

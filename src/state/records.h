@@ -110,13 +110,13 @@ inline bool insideArena(int x, int y) {
 // The arena, map[x][y] with x, y = 1..200. Reads outside the arena give kCellOutside and
 // writes outside it are dropped, so no coordinate from a state file can reach other memory.
 struct ArenaMap {
-  std::array<uint8_t, kArenaSize * kArenaSize> cells{};  // map[x][y] at 200*(x-1) + (y-1)
+  std::array<uint8_t, kArenaSize * kArenaSize> cells{};  // map[x][y] at kArenaSize*(x-1) + (y-1)
 
   uint8_t at(int x, int y) const {
-    return insideArena(x, y) ? cells[200 * (x - 1) + (y - 1)] : kCellOutside;
+    return insideArena(x, y) ? cells[kArenaSize * (x - 1) + (y - 1)] : kCellOutside;
   }
   void set(int x, int y, uint8_t code) {
-    if (insideArena(x, y)) cells[200 * (x - 1) + (y - 1)] = code;
+    if (insideArena(x, y)) cells[kArenaSize * (x - 1) + (y - 1)] = code;
   }
   bool operator==(const ArenaMap&) const = default;
 };
