@@ -1,5 +1,6 @@
-# What a sysop installs: the two programs, the helper scripts and filter, the shipped
-# defaults that krm-newgame copies into a new game, and the manual pages.
+# What a sysop installs: the door, the reset program, the sysop tool, the helper scripts and
+# filter, the shipped defaults that krm-newgame copies into a new game, the manual pages, the
+# README and the licence. cmake/package.cmake makes a Debian package of the same files.
 #
 #   cmake --install BUILD --prefix /opt/krm
 #
@@ -8,7 +9,7 @@
 
 add_subdirectory(${PROJECT_SOURCE_DIR}/tools ${PROJECT_BINARY_DIR}/tools)
 
-install(TARGETS krm krm-init krm-cp437 RUNTIME DESTINATION bin)
+install(TARGETS krm krm-init krm-cp437 krm-sysop RUNTIME DESTINATION bin)
 install(PROGRAMS
         ${PROJECT_SOURCE_DIR}/scripts/krm-newgame
         ${PROJECT_SOURCE_DIR}/scripts/krm-door
@@ -22,12 +23,18 @@ install(FILES
 install(FILES
         ${PROJECT_SOURCE_DIR}/man/krm.6
         ${PROJECT_SOURCE_DIR}/man/krm-init.6
+        ${PROJECT_SOURCE_DIR}/man/krm-newgame.6
+        ${PROJECT_SOURCE_DIR}/man/krm-door.6
+        ${PROJECT_SOURCE_DIR}/man/krm-cp437.6
+        ${PROJECT_SOURCE_DIR}/man/krm-sysop.6
         DESTINATION share/man/man6)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION share/doc/krm)
 
 if(KRM_BUILD_TESTS)
   # The install test installs this build tree, so everything it installs must be built.
   if(TARGET e2e_tests)
-    add_dependencies(e2e_tests krm-cp437)
+    add_dependencies(e2e_tests krm-cp437 krm-sysop)
   endif()
   include(${CMAKE_CURRENT_LIST_DIR}/shell_tests.cmake)
 endif()

@@ -138,3 +138,16 @@ CHAIN = ["5", "Walt", "Walt W", "", "30", "M", "      0.00", "12/24/26", "80", "
 write("drop_file", "chain-wwiv",
       b"\x03" + "\n".join(CHAIN[:19]).encode() + b"\n" + CHAIN[19].encode() + b"\r\n"
       + "\n".join(CHAIN[20:]).encode() + b"\n")
+
+# The sysop check: the template game with files missing, own settings bytes, save leftovers.
+def check(name, front=b"", edits=(), missing=0, leftovers=0, own_settings=False):
+    t = Tail().edits(edits).pick16(missing).pick(leftovers).pick(1 if own_settings else 0)
+    write("check", name, front + t.bytes())
+
+
+check("template")
+check("lf_settings", front=shipped.replace(b"\r\n", b"\n"), own_settings=True)
+check("odd_settings", front=b"6O{x}\r\n10 {x}\r\n15\r\n70000{x}\r\n-5{x}\r\n", own_settings=True)
+check("files_missing", missing=0x2A5)
+check("interrupted_save", leftovers=0x0F)
+check("records_off_the_arena", edits=[(0, 8, 250), (1, 1, 240), (3, 0x0A14, 77), (2, 0, 14)])

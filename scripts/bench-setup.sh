@@ -2,7 +2,7 @@
 # Installs, through apt-get and only when missing, what the benchmark command uses. Safe to run
 # again; run as root (or via sudo).
 #
-#   cmake, g++          build the Release tree
+#   the build's own     cmake, g++, libcli11-dev, nlohmann-json3-dev (scripts/build-deps.sh)
 #   libbenchmark-dev    Google Benchmark, for the in-process benchmarks (bench/krm_bench.cc)
 #   strace              counts the write calls of a visit
 #   time                /usr/bin/time, the peak resident memory of one process
@@ -10,11 +10,10 @@
 #
 # Pass --profile to install valgrind as well.
 set -euo pipefail
+"$(dirname "$0")/build-deps.sh"
 
 # command-or-file  package
 wanted=(
-  "cmake cmake"
-  "g++ g++"
   "/usr/include/benchmark/benchmark.h libbenchmark-dev"
   "strace strace"
   "/usr/bin/time time"
@@ -23,17 +22,8 @@ if [ "${1:-}" = "--profile" ]; then
   wanted+=("valgrind valgrind")
 fi
 
-need=()
-for entry in "${wanted[@]}"; do
-  probe=${entry% *}
-  package=${entry#* }
-  if [[ $probe == /* ]]; then
-    [ -e "$probe" ] && continue
-  else
-    command -v "$probe" >/dev/null 2>&1 && continue
-  fi
-  need+=("$package")
-done
+. "$(dirname "$0")/missing-packages.sh"
+missing_packages
 
 if [ ${#need[@]} -eq 0 ]; then
   echo "bench-setup: everything is in place"

@@ -27,6 +27,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 if [ -n "${KRM_BIN:-}" ] && [ -n "${KRM_INIT_BIN:-}" ] && [ -n "${KRM_CP437_BIN:-}" ]; then
   krm=$KRM_BIN init=$KRM_INIT_BIN filter=$KRM_CP437_BIN
 else
+  "$root/scripts/build-deps.sh"
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" -j"$jobs" --target krm krm-init krm-cp437 >/dev/null
   krm=$build/src/krm init=$build/src/krm-init filter=$build/tools/krm-cp437

@@ -7,7 +7,8 @@
 #   KRM_SANITIZE_BUILD_DIR=/tmp/asan scripts/sanitize.sh
 #
 # Installs nothing: it needs cmake, a C++20 compiler with the sanitizer runtimes (g++ brings
-# libasan and libubsan; for clang, Debian's libclang-rt-14-dev) and GoogleTest.
+# libasan and libubsan; for clang, Debian's libclang-rt-14-dev), GoogleTest, CLI11 and
+# nlohmann-json (scripts/build-deps.sh --tests installs the last three).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KRM_SANITIZE_BUILD_DIR:-$root/build-asan}

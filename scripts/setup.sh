@@ -8,6 +8,7 @@
 #   inetutils-telnet   the telnet client of the telnet test
 #   man-db, groff-base render and check the manual pages
 #   util-linux         flock, with which krm-newgame sees a running visit
+#   dpkg-dev, file     cpack -G DEB: dpkg-shlibdeps finds the package's library dependencies
 #
 # The play command needs no translator package: the project builds its own code page 437
 # filter (krm-cp437). Debian's luit 2 would also do, but on Debian 12 it replaces x11-utils.
@@ -22,19 +23,12 @@ wanted=(
   "man man-db"
   "nroff groff-base"
   "flock util-linux"
+  "dpkg-shlibdeps dpkg-dev"
+  "file file"
 )
 
-need=()
-for entry in "${wanted[@]}"; do
-  probe=${entry% *}
-  package=${entry#* }
-  if [[ $probe == /* ]]; then
-    [ -x "$probe" ] && continue
-  else
-    command -v "$probe" >/dev/null 2>&1 && continue
-  fi
-  need+=("$package")
-done
+. "$(dirname "$0")/missing-packages.sh"
+missing_packages
 
 if [ ${#need[@]} -eq 0 ]; then
   echo "setup: everything is in place"

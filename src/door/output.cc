@@ -36,6 +36,10 @@ void newLine(Door& door) {
 
 std::string colourCode(const Door& door, int n) {
   if (!door.session.ansiEnabled) return {};
+  return ansiColourCode(n);
+}
+
+std::string ansiColourCode(int n) {
   return "\x1b[" + std::to_string(static_cast<long long>(n) + 31) + "m";
 }
 

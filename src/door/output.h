@@ -13,6 +13,8 @@ void write(Door& door, std::string_view text);
 void writeLine(Door& door, std::string_view text);
 void newLine(Door& door);
 std::string colourCode(const Door& door, int n);
+// The ANSI escape of the door's colour n (ESC "[" n + 31 "m"), whatever the caller's terminal.
+std::string ansiColourCode(int n);
 void setColour(Door& door, int n);
 // A form feed to the caller. There is no local screen besides the caller's link.
 void clearScreen(Door& door);

@@ -13,6 +13,7 @@
 #include "state/settings.h"
 #include "state/state_files.h"
 #include "state/visit_log.h"
+#include "sysop/bulletin.h"
 
 namespace krm {
 
@@ -66,22 +67,26 @@ int playVisit(Door& door, Random& rng, const std::filesystem::path& dir, VisitLo
   }
   if (state.currentPlayer == 0) {
     saveState(ctx);
+    sysop::refreshBulletins(dir, state);
     log.append(who, door.session.sessionOver ? overText(door.session) : "visit end: not seated");
     return 0;
   }
   if (runDailyTurn(ctx, turnProgressOnScreen(door))) {
     log.append(who, "daily turn run");
     saveState(ctx);
+    sysop::refreshBulletins(dir, state);
   }
   Visit visit(ctx);
   if (!entryStatus(visit)) {
     saveState(ctx);
+    sysop::refreshBulletins(dir, state);
     log.append(who, "visit end: destroyed tank");
     return 0;
   }
   showDailyResults(ctx);
   commandMenu(visit);
   saveState(ctx);
+  sysop::refreshBulletins(dir, state);
   log.append(who, door.session.sessionOver ? overText(door.session) : "visit end: quit");
   return 0;
 }

@@ -22,8 +22,8 @@ constexpr double kLongestWait = 86400;  // keeps the deadline arithmetic in rang
 constexpr const char* kDirectoryName = "game directory";
 
 // One non-blocking flock: true when taken, false when another holder has it.
-bool tryLock(int fd, const char* name) {
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+bool tryLock(int fd, const char* name, int operation = LOCK_EX) {
+  while (::flock(fd, operation | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return false;
     throw IoError(errno, "lock", name);
@@ -43,17 +43,34 @@ bool stillAtItsName(const std::filesystem::path& dir, int fd) {
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+std::chrono::steady_clock::time_point deadlineAfter(double waitSeconds) {
+  return std::chrono::steady_clock::now() +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+             std::chrono::duration<double>(waitSeconds > 0 ? std::min(waitSeconds, kLongestWait)
+                                                           : 0));
+}
+
 }  // namespace
+
+std::optional<GameLock> GameLock::acquireShared(const std::filesystem::path& dir,
+                                                double waitSeconds) {
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) throw IoError(errno, "open", kDirectoryName);
+  GameLock lock(dirFd, -1);
+  const auto deadline = deadlineAfter(waitSeconds);
+  while (!tryLock(lock.dirFd_, kDirectoryName, LOCK_SH)) {
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return std::optional<GameLock>(std::move(lock));
+}
 
 std::optional<GameLock> GameLock::acquire(const std::filesystem::path& dir, double waitSeconds) {
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) throw IoError(errno, "open", kDirectoryName);
   GameLock lock(dirFd, -1);  // closes what it holds on every way out unless handed back
 
-  const auto deadline =
-      std::chrono::steady_clock::now() +
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-          std::chrono::duration<double>(waitSeconds > 0 ? std::min(waitSeconds, kLongestWait) : 0));
+  const auto deadline = deadlineAfter(waitSeconds);
   while (true) {
     if (tryLock(lock.dirFd_, kDirectoryName)) {
       // Opened after the directory lock, as the holder of that lock sees the name now.

@@ -26,6 +26,11 @@ class GameLock {
   // another process still holds it then. Throws IoError when the directory or the lock file
   // cannot be opened (krm.lck a symbolic link among them).
   static std::optional<GameLock> acquire(const std::filesystem::path& dir, double waitSeconds);
+  // A shared lock for programs that only read the game: any number of them at once, never
+  // during a visit. It is a shared flock on the game directory alone, so it creates nothing
+  // and opens no lock file.
+  static std::optional<GameLock> acquireShared(const std::filesystem::path& dir,
+                                               double waitSeconds);
 
   GameLock(GameLock&& other) noexcept;
   GameLock& operator=(GameLock&& other) noexcept;

@@ -163,6 +163,13 @@ bool isStateFileName(std::string_view name) {
   return std::find(kStateFileNames.begin(), kStateFileNames.end(), name) != kStateFileNames.end();
 }
 
+std::optional<std::vector<std::string>> completeCommitNames(const std::filesystem::path& dir) {
+  const std::optional<std::string> marker =
+      readFile(dir, kCommitMarker, kMarkerSizeLimit + 1, false);
+  if (!marker) return std::nullopt;
+  return parseMarker(*marker);
+}
+
 void recoverCommit(const std::filesystem::path& dir) {
   const std::optional<std::string> marker =
       readFile(dir, kCommitMarker, kMarkerSizeLimit + 1, false);

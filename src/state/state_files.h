@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,10 @@ struct FileImage {
 // Finishes a commit that was interrupted after its marker was written, or drops the new files
 // of one that was not. Safe to call when there is nothing to do.
 void recoverCommit(const std::filesystem::path& dir);
+
+// The files that a complete commit marker in dir names: the save that recoverCommit would
+// finish. Empty when there is no marker or it is not whole. Reads only; changes nothing.
+std::optional<std::vector<std::string>> completeCommitNames(const std::filesystem::path& dir);
 
 // Replaces the named files with the given contents, all or nothing. Throws IoError.
 void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>& files);

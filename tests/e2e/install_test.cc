@@ -30,12 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::GameDir;
-
-constexpr double kWaitSeconds = 15.0;
-
-using RunResult = test::ShellRun;
 using test::runShell;
 using test::shellQuoted;
+using RunResult = test::ShellRun;
+
+constexpr double kWaitSeconds = 15.0;
 
 // A program with its standard input and output on pipes, driven like a caller's terminal:
 // wait until a prompt has been sent, then type the answer. Keys must not be sent ahead of
@@ -257,12 +256,19 @@ TEST_F(Installed, PutsEveryFileWhereTheSysopLooksForIt) {
       {"bin/krm-newgame", true},
       {"bin/krm-door", true},
       {"bin/krm-cp437", true},
+      {"bin/krm-sysop", true},
       {"share/krm/tankcfg.cfg", false},
       {"share/krm/credits.tnk", false},
       {"share/krm/opening.tnk", false},
       {"share/krm/Instruct.tnk", false},
       {"share/man/man6/krm.6", false},
       {"share/man/man6/krm-init.6", false},
+      {"share/man/man6/krm-newgame.6", false},
+      {"share/man/man6/krm-door.6", false},
+      {"share/man/man6/krm-cp437.6", false},
+      {"share/man/man6/krm-sysop.6", false},
+      {"share/doc/krm/README.md", false},
+      {"share/doc/krm/LICENSE", false},
   };
   for (const Expected& e : files) {
     SCOPED_TRACE(e.path);
@@ -467,7 +473,8 @@ TEST_F(Installed, FilterHandsOnAPromptWithoutWaitingForMore) {
 
 TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
   if (runShell("command -v man").exitCode != 0) GTEST_SKIP() << "man is not installed";
-  for (const std::string page : {"krm.6", "krm-init.6"}) {
+  for (const std::string page :
+       {"krm.6", "krm-init.6", "krm-newgame.6", "krm-door.6", "krm-cp437.6", "krm-sysop.6"}) {
     SCOPED_TRACE(page);
     const fs::path p = prefix() / "share/man/man6" / page;
     const RunResult r =

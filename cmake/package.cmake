@@ -1,0 +1,28 @@
+# The Debian package: in the build directory,
+#
+#   cpack -G DEB
+#
+# packs what cmake/install.cmake installs, under /usr, as krm_VERSION_ARCH.deb. The shared
+# libraries the programs need become dependencies through dpkg-shlibdeps (Debian's
+# dpkg-dev); the scripts need bash, and krm-newgame sees a running visit through flock.
+set(CPACK_PACKAGE_NAME krm)
+set(CPACK_PACKAGE_VENDOR "The KRM developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multi-player tank combat door for a bulletin-board system")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Up to ten callers of a BBS each command one tank and one home base in a 200 x 200 km\n"
+    "arena, and the first visit of each day runs the daily turn for everybody. It holds\n"
+    "the door (krm), the reset program (krm-init), a sysop tool for standings, bulletins and\n"
+    "checks (krm-sysop), helpers to set up a game and start the door from a BBS, and the\n"
+    "shipped settings and text screens.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The KRM developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bash, util-linux")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "man-db")
+include(CPack)

@@ -1,0 +1,131 @@
+#include "sysop/bulletin.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+
+#include "base/io_error.h"
+#include "sysop/game_files.h"
+
+namespace krm::sysop {
+
+namespace {
+
+struct Key {
+  std::string_view name;
+  BulletinFormat format;
+};
+constexpr std::array<Key, 3> kKeys = {{{"bulletin-text", BulletinFormat::kText},
+                                       {"bulletin-ansi", BulletinFormat::kAnsi},
+                                       {"bulletin-json", BulletinFormat::kJson}}};
+
+std::string_view trimmed(std::string_view s) {
+  const size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const size_t last = s.find_last_not_of(" \t");
+  return s.substr(first, last - first + 1);
+}
+
+// A bulletin a BBS shows is read by other users' processes.
+constexpr mode_t kBulletinMode = 0644;
+
+}  // namespace
+
+BulletinConfig parseBulletinConfig(std::string_view bytes) {
+  BulletinConfig config;
+  int number = 0;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(pos, end - pos);
+    pos = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = trimmed(line);
+    if (line.empty() || line.front() == '#') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      config.problems.push_back({number, "is not of the form KEY = VALUE"});
+      continue;
+    }
+    const std::string_view key = trimmed(line.substr(0, eq));
+    const std::string_view value = trimmed(line.substr(eq + 1));
+    const Key* known = nullptr;
+    for (const Key& k : kKeys) {
+      if (k.name == key) known = &k;
+    }
+    if (known == nullptr) {
+      config.problems.push_back(
+          {number, "has the unknown key \"" + shownName(key.substr(0, 40), false) + "\""});
+    } else if (value.empty()) {
+      config.problems.push_back({number, "names no file"});
+    } else if (value.find('\0') != std::string_view::npos) {
+      config.problems.push_back({number, "names a file with a NUL byte"});
+    } else {
+      config.targets.push_back({known->format, std::string(value)});
+    }
+  }
+  return config;
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  std::string temp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) throw IoError(errno, "create", temp);
+  auto fail = [&](const char* operation) {
+    const int code = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw IoError(code, operation, temp);
+  };
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("write");
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fchmod(fd, kBulletinMode) != 0) fail("chmod");
+  if (::fsync(fd) != 0) fail("fsync");
+  if (::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    throw IoError(code, "close", temp);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    throw IoError(code, "rename", path.string());
+  }
+}
+
+int refreshBulletins(const std::filesystem::path& dir, const GameState& state) noexcept {
+  try {
+    const FileBytes file = readFileBounded(dir, kConfigFile, kTextReadLimit);
+    if (!file.present) return 0;
+    const BulletinConfig config = parseBulletinConfig(file.bytes);
+    int failed = 0;
+    for (const BulletinTarget& t : config.targets) {
+      try {
+        const std::filesystem::path path = t.path;
+        writeFileAtomically(path.is_absolute() ? path : dir / path,
+                            renderStandings(state, t.format));
+      } catch (...) {
+        ++failed;
+      }
+    }
+    return failed;
+  } catch (...) {
+    return 1;
+  }
+}
+
+}  // namespace krm::sysop

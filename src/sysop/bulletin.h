@@ -1,0 +1,52 @@
+// Bulletins that keep themselves current: the door rewrites the scores bulletins that the
+// game directory's optional krm.conf names, after every daily turn and at the end of every
+// visit. Without krm.conf, or without a bulletin line in it, nothing is written.
+//
+// krm.conf is a Unix text file (LF or CR LF line ends) of lines "KEY = VALUE"; blank lines
+// and lines starting with "#" are comments. Keys:
+//
+//   bulletin-text = FILE   plain ASCII standings, at most 80 columns (a .ASC bulletin)
+//   bulletin-ansi = FILE   the same in the door's colours and code page 437 (an .ANS one)
+//   bulletin-json = FILE   the standings as JSON for web pages and scripts
+//
+// A FILE that is not absolute is taken relative to the game directory. Each key may appear
+// more than once. Every bulletin is written whole to a temporary file beside it and renamed
+// over it, so a BBS that shows it mid-update sees the old or the new one, never half a file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/records.h"
+#include "sysop/standings.h"
+
+namespace krm::sysop {
+
+struct BulletinTarget {
+  BulletinFormat format;
+  std::string path;  // as written in krm.conf
+};
+
+struct ConfigProblem {
+  int line = 0;  // 1-based
+  std::string text;
+};
+
+struct BulletinConfig {
+  std::vector<BulletinTarget> targets;
+  std::vector<ConfigProblem> problems;  // lines that were not understood, skipped
+};
+
+BulletinConfig parseBulletinConfig(std::string_view bytes);
+
+// Replaces path with bytes whole (temporary file in the same directory, flushed, renamed).
+// Throws IoError.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Rewrites every bulletin that dir/krm.conf names from the state. Never throws: a bulletin
+// that cannot be written is skipped (the next visit tries again). Returns how many failed.
+int refreshBulletins(const std::filesystem::path& dir, const GameState& state) noexcept;
+
+}  // namespace krm::sysop

@@ -1,0 +1,157 @@
+#include "sysop/standings.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "door/format.h"
+#include "door/output.h"
+
+namespace krm::sysop {
+
+namespace {
+
+constexpr int kNameWidth = 20;   // what a commander can type
+constexpr int kScoreWidth = 14;  // -2,147,483,648
+constexpr const char* kLineEnd = "\r\n";
+
+// Code page 437 rules of the ANSI form.
+constexpr char kDoubleRule = static_cast<char>(205);
+constexpr char kSingleRule = static_cast<char>(196);
+
+// The door's colours.
+constexpr int kRed = 0;
+constexpr int kGreen = 1;
+constexpr int kYellow = 2;
+constexpr int kCyan = 5;
+constexpr int kWhite = 6;
+
+std::string standingWord(bool standing) {
+  return standing ? "standing" : "destroyed";
+}
+
+std::string joinedLine(size_t n) {
+  if (n == 0) return "No commander has joined yet.";
+  return std::to_string(n) + (n == 1 ? " commander has" : " commanders have") + " joined.";
+}
+
+std::string cutName(const Standing& s) {
+  return shownName(s.name, true).substr(0, kNameWidth);
+}
+
+std::string textBulletin(const std::vector<Standing>& list) {
+  std::string out;
+  auto line = [&](const std::string& text) { out += text + kLineEnd; };
+  line("KRM standings");
+  line("=============");
+  line("");
+  if (!list.empty()) {
+    line("Rank  " + padRight("Commander", kNameWidth) + "  " + padLeft("Score", kScoreWidth) +
+         "  Tank       Base");
+    line("----  " + std::string(kNameWidth, '-') + "  " + std::string(kScoreWidth, '-') +
+         "  ---------  ---------");
+    for (const Standing& s : list) {
+      line(padLeft(std::to_string(s.rank), 4) + "  " + padRight(cutName(s), kNameWidth) + "  " +
+           padLeft(formatNumber(s.score), kScoreWidth) + "  " +
+           padRight(standingWord(s.tankStanding), 9) + "  " + standingWord(s.baseStanding));
+    }
+    line("");
+  }
+  line(joinedLine(list.size()));
+  return out;
+}
+
+std::string ansiBulletin(const std::vector<Standing>& list) {
+  const std::string reset = "\x1b[0m";
+  std::string out = reset;
+  auto line = [&](const std::string& text) { out += text + reset + kLineEnd; };
+  line(ansiColourCode(kWhite) + "KRM standings");
+  line(ansiColourCode(kWhite) + std::string(13, kDoubleRule));
+  line("");
+  if (!list.empty()) {
+    line(ansiColourCode(kCyan) + "Rank  " + padRight("Commander", kNameWidth) + "  " +
+         padLeft("Score", kScoreWidth) + "  Tank       Base");
+    line(ansiColourCode(kCyan) + std::string(4, kSingleRule) + "  " +
+         std::string(kNameWidth, kSingleRule) + "  " + std::string(kScoreWidth, kSingleRule) +
+         "  " + std::string(9, kSingleRule) + "  " + std::string(9, kSingleRule));
+    auto standing = [](bool up) {
+      return ansiColourCode(up ? kGreen : kRed) + padRight(standingWord(up), 9);
+    };
+    for (const Standing& s : list) {
+      line(ansiColourCode(kYellow) + padLeft(std::to_string(s.rank), 4) + "  " +
+           ansiColourCode(kGreen) + padRight(cutName(s), kNameWidth) + "  " +
+           ansiColourCode(kWhite) + padLeft(formatNumber(s.score), kScoreWidth) + "  " +
+           standing(s.tankStanding) + "  " + standing(s.baseStanding));
+    }
+    line("");
+  }
+  line(ansiColourCode(kCyan) + joinedLine(list.size()));
+  return out;
+}
+
+std::string jsonBulletin(const std::vector<Standing>& list) {
+  nlohmann::ordered_json doc;
+  doc["commanders"] = list.size();
+  doc["standings"] = nlohmann::ordered_json::array();
+  for (const Standing& s : list) {
+    doc["standings"].push_back({{"rank", s.rank},
+                                {"slot", s.slot},
+                                {"name", shownName(s.name, false)},
+                                {"score", s.score},
+                                {"tankStanding", s.tankStanding},
+                                {"baseStanding", s.baseStanding}});
+  }
+  return doc.dump(2) + "\n";
+}
+
+}  // namespace
+
+std::vector<Standing> rankCommanders(const GameState& state) {
+  std::vector<Standing> list;
+  for (int k = 1; k <= kPlayerSlots; ++k) {
+    const PlayerRecord& p = state.players[k];
+    if (p.accountId <= 0) continue;
+    list.push_back({0, k, state.names[k], p.score, p.tankX != 0, p.baseX != 0});
+  }
+  std::stable_sort(list.begin(), list.end(),
+                   [](const Standing& a, const Standing& b) { return a.score > b.score; });
+  for (size_t i = 0; i < list.size(); ++i) {
+    list[i].rank =
+        (i > 0 && list[i].score == list[i - 1].score) ? list[i - 1].rank : static_cast<int>(i) + 1;
+  }
+  return list;
+}
+
+std::optional<BulletinFormat> parseBulletinFormat(std::string_view name) {
+  if (name == "text") return BulletinFormat::kText;
+  if (name == "ansi") return BulletinFormat::kAnsi;
+  if (name == "json") return BulletinFormat::kJson;
+  return std::nullopt;
+}
+
+std::string renderStandings(const GameState& state, BulletinFormat format) {
+  const std::vector<Standing> list = rankCommanders(state);
+  switch (format) {
+    case BulletinFormat::kText:
+      return textBulletin(list);
+    case BulletinFormat::kAnsi:
+      return ansiBulletin(list);
+    case BulletinFormat::kJson:
+      return jsonBulletin(list);
+  }
+  return {};
+}
+
+std::string shownName(std::string_view name, bool bulletin) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool printable = u >= 32 && u <= 126;
+    const bool code = bulletin && (c == '|' || c == '@');
+    out += (printable && !code) ? c : '?';
+  }
+  return out;
+}
+
+}  // namespace krm::sysop
