@@ -55,7 +55,7 @@ std::chrono::steady_clock::time_point deadlineAfter(double waitSeconds) {
 std::optional<GameLock> GameLock::acquireShared(const std::filesystem::path& dir,
                                                 double waitSeconds) {
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) throw IoError(errno, "open", kDirectoryName);
+  if (dirFd < 0) throw IoError(errno, "open", dir.string());
   GameLock lock(dirFd, -1);
   const auto deadline = deadlineAfter(waitSeconds);
   while (!tryLock(lock.dirFd_, kDirectoryName, LOCK_SH)) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "state/game_lock.h"
 #include "support/shell_run.h"
 #include "sysop_game.h"
 
@@ -74,14 +75,13 @@ TEST(SysopProgram, EverySubcommandLeavesTheGameDirectoryAsItWas) {
 TEST(SysopProgram, WaitsForAVisitAndGivesUpWithExitThree) {
   SysopGame g;
   g.write();
-  const int fd = open((g.dir / "krm.lck").c_str(), O_RDWR | O_CREAT, 0666);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX), 0);  // as a running visit holds it
-  const ShellRun busy = sysop("-d " + shellQuoted(g.dir.path().string()) + " --wait 0.2 scores");
-  EXPECT_EQ(busy.exitCode, 3);
-  EXPECT_NE(busy.err.find("a visit is running in"), std::string::npos) << busy.err;
-  flock(fd, LOCK_UN);
-  close(fd);
+  {
+    std::optional<GameLock> visit = GameLock::acquire(g.dir.path(), 0);  // as a visit holds it
+    ASSERT_TRUE(visit);
+    const ShellRun busy = sysop("-d " + shellQuoted(g.dir.path().string()) + " --wait 0.2 scores");
+    EXPECT_EQ(busy.exitCode, 3);
+    EXPECT_NE(busy.err.find("a visit is running in"), std::string::npos) << busy.err;
+  }
   EXPECT_EQ(sysop("-d " + shellQuoted(g.dir.path().string()) + " --wait 0.2 scores").exitCode, 0);
 }
 
