@@ -60,9 +60,11 @@ int waitForByte(Door& door) {
       next = std::min(next, left + 0.01);  // the time is up once strictly below zero
       if (timeWarningDue && !door.timeWarned) next = std::min(next, left - kTimeWarningSeconds);
     }
+    if (door.watch) next = std::min(next, door.watch->everySeconds);
     int byte =
         std::isinf(next) ? door.term.readByte() : door.term.readByteWithin(std::max(0.0, next));
     if (byte != Terminal::kNoByteYet) return byte;
+    if (door.watch) door.watch->check(door);
 
     // The time of day falls back at midnight and may jump when the clock is set: a step of
     // the wait counts between nothing and the time asked for.

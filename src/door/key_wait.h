@@ -7,6 +7,7 @@
 //    limit (at most a minute) before the end.
 //  - the time limit, once the menu has shown the time left: the wait ends when the caller's
 //    time is used up, with "Time expired.". A warning line comes two minutes before.
+// A watch set in door.watch is looked at every watch->everySeconds of a wait with no key.
 // A link that cannot wait for a limited time (Terminal::readByteWithin) just waits; the
 // limits are then checked when its byte comes.
 #pragma once

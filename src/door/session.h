@@ -28,6 +28,16 @@ struct Session {
 // The longest a prompt waits for a key before the visit ends (0: no limit), by default.
 constexpr double kDefaultIdleSeconds = 300;
 
+struct Door;
+
+// Looked at every `everySeconds` while a prompt waits for a key; check may end the wait, and
+// whatever the prompt was part of, by throwing.
+struct KeyWaitWatch {
+  virtual ~KeyWaitWatch() = default;
+  virtual void check(Door& door) = 0;
+  double everySeconds = 1;
+};
+
 // Everything that talks to the caller: the session plus the link and the clock it runs on.
 struct Door {
   Door(Terminal& t, Clock& c) : term(t), clock(c) {}
@@ -36,7 +46,8 @@ struct Door {
   Clock& clock;
   double idleLimitSeconds = kDefaultIdleSeconds;  // at every prompt; 0: no limit
   bool timeWarned = false;                        // the time-nearly-up line was shown
-  int noticesShown = 0;  // lines the door put in the middle of a prompt
+  int noticesShown = 0;                           // lines the door put in the middle of a prompt
+  KeyWaitWatch* watch = nullptr;  // while set, looked at during every wait for a key
 };
 
 // Sets sessionOver, keeping the first reason given.

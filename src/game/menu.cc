@@ -1,6 +1,8 @@
 #include "game/menu.h"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "commands/damage_control.h"
@@ -13,8 +15,10 @@
 #include "commands/systems_status.h"
 #include "door/format.h"
 #include "door/input.h"
+#include "door/notice.h"
 #include "door/output.h"
 #include "door/text_display.h"
+#include "game/game_session.h"
 #include "sim/damage.h"
 #include "state/state_files.h"
 
@@ -48,28 +52,71 @@ std::string screenPath(const Context& ctx, const char* name) {
 
 // One message per cycle, and only when the draw allows it, so that messages trickle in
 // during a visit rather than all arriving at the menu's first showing.
+// A message for the caller taken out of the world: who sent it and its text.
+struct Delivery {
+  std::string from;
+  std::string text;
+};
+
+std::optional<Delivery> takeMessage(GameState& state) {
+  for (int k = 1; k <= kMessageSlots; ++k) {
+    MessageRecord& m = state.messages[k];
+    if (m.recipient != state.currentPlayer) continue;
+    Delivery d{m.sender >= 1 && m.sender <= kPlayerSlots ? state.names[m.sender] : "", m.text};
+    m = MessageRecord{};
+    return d;
+  }
+  return std::nullopt;
+}
+
+// Runs order on the world as last committed, under the game lock, and commits what it changed
+// before the lock goes; without a shared game, just runs it. Returns what order returns.
+template <typename Order>
+bool underLock(Visit& visit, Order order) {
+  if (!visit.game) return order();
+  Context& ctx = visit.ctx;
+  GameSession& game = *visit.game;
+  lockForOrder(ctx.door, game);
+  if (refreshWorld(ctx, game)) visit.pendingMessages = messagesForCaller(ctx.state);
+  bool result = false;
+  try {
+    OrderWatch watch(ctx.door, game);
+    result = order();
+  } catch (const OrderCancelled&) {
+    readWorld(ctx, game);
+    visit.pendingMessages = messagesForCaller(ctx.state);
+    newLine(ctx.door);
+    setColour(ctx.door, 6);
+    writeNotice(ctx.door, kOrderCancelledLine);
+  }
+  commitChanges(ctx, game);
+  unlockGame(game);
+  return result;
+}
+
+// One message per cycle, and only when the draw allows it, so that messages trickle in
+// during a visit rather than all arriving at the menu's first showing.
 void deliverMessage(Visit& visit) {
   Context& ctx = visit.ctx;
   int a = ctx.rng.random(10);
   int b = ctx.rng.random(20);
   if (b <= a) return;
+  std::optional<Delivery> message;
+  underLock(visit, [&] {
+    message = takeMessage(ctx.state);
+    return false;
+  });
   setColour(ctx.door, 2);
   writeLine(ctx.door, "Message comming in, sir!");
   newLine(ctx.door);
-  for (int k = 1; k <= kMessageSlots; ++k) {
-    MessageRecord& m = ctx.state.messages[k];
-    if (m.recipient != ctx.state.currentPlayer) continue;
-    std::string from = m.sender >= 1 && m.sender <= kPlayerSlots ? ctx.state.names[m.sender] : "";
-    setColour(ctx.door, 5);
-    writeLine(ctx.door, "Message from:  " + from);
-    setColour(ctx.door, 1);
-    writeLine(ctx.door, m.text);
-    m = MessageRecord{};
-    pausePrompt(ctx.door);
-    newLine(ctx.door);
-    --visit.pendingMessages;
-    break;
-  }
+  if (!message) return;
+  setColour(ctx.door, 5);
+  writeLine(ctx.door, "Message from:  " + message->from);
+  setColour(ctx.door, 1);
+  writeLine(ctx.door, message->text);
+  pausePrompt(ctx.door);
+  newLine(ctx.door);
+  --visit.pendingMessages;
 }
 
 // Returns false when the loop must end before a key is read (the caller's time ran out).
@@ -176,12 +223,17 @@ void showOpeningScreens(Context& ctx) {
   showTextFile(ctx.door, screenPath(ctx, "opening.tnk"));
 }
 
+int16_t messagesForCaller(const GameState& state) {
+  int16_t count = 0;
+  for (int k = 1; k <= kMessageSlots; ++k) {
+    if (state.messages[k].recipient == state.currentPlayer) ++count;
+  }
+  return count;
+}
+
 bool entryStatus(Visit& visit) {
   Context& ctx = visit.ctx;
-  visit.pendingMessages = 0;
-  for (int k = 1; k <= kMessageSlots; ++k) {
-    if (ctx.state.messages[k].recipient == ctx.state.currentPlayer) ++visit.pendingMessages;
-  }
+  visit.pendingMessages = messagesForCaller(ctx.state);
   int occupied = 0;
   for (int i = 1; i <= kPlayerSlots; ++i) {
     if (ctx.state.players[i].accountId > 0) ++occupied;
@@ -240,7 +292,7 @@ void commandMenu(Visit& visit) {
     }
     if (!showMenu(visit)) return;
     const char key = readChoice(ctx.door, allowedKeys(visit.gameStarted));
-    if (dispatch(ctx, key)) return;
+    if (underLock(visit, [&] { return dispatch(ctx, key); })) return;
     if (ctx.door.session.sessionOver) return;
   }
 }

@@ -7,13 +7,22 @@
 
 namespace krm {
 
+struct GameSession;
+
 // What a visit alone keeps besides its context: fixed by the entry status, used by the menu.
 struct Visit {
   explicit Visit(Context& c) : ctx(c) {}
   Context& ctx;
   bool gameStarted = false;     // enough commanders for the full menu, fixed for the visit
   int16_t pendingMessages = 0;  // messages still to deliver to the caller
+  // The files shared with other visits: each order runs under the game lock on the world as
+  // last committed, and is committed before the menu comes back. None: the world in ctx is
+  // the visit's alone.
+  GameSession* game = nullptr;
 };
+
+// The messages in the world for the caller.
+int16_t messagesForCaller(const GameState& state);
 
 void showOpeningScreens(Context& ctx);
 // Returns false when the visit ends here, to be saved (the caller's tank is destroyed).

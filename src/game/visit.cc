@@ -2,25 +2,22 @@
 
 #include "base/io_error.h"
 #include "commands/context.h"
-#include "door/notice.h"
+#include "door/input.h"
 #include "door/output.h"
+#include "door/text_display.h"
 #include "game/door_start.h"
+#include "game/game_session.h"
 #include "game/menu.h"
 #include "game/turn_screen.h"
 #include "game/visit_state.h"
 #include "sim/daily_turn.h"
-#include "state/game_lock.h"
 #include "state/settings.h"
 #include "state/state_files.h"
 #include "state/visit_log.h"
-#include "sysop/bulletin.h"
 
 namespace krm {
 
 namespace {
-
-// Another node may be saving its visit right now; a save takes well under this.
-constexpr double kLockWaitSeconds = 10.0;
 
 // How a visit whose session went over ended, for the log.
 const char* overText(const Session& s) {
@@ -36,58 +33,101 @@ const char* overText(const Session& s) {
   return "visit end: hang-up";
 }
 
-// The visit from the settings on; returns the exit code and the log's last word.
-int playVisit(Door& door, Random& rng, const std::filesystem::path& dir, VisitLog& log,
-              const LogCaller& who) {
-  Settings settings = readSettings(dir);
-
-  // Two visits at once would each write back the state they loaded; the later save would
-  // wipe out the earlier visit's orders. The lock lasts until the process ends.
-  std::optional<GameLock> lock = GameLock::acquire(dir, 0);
-  if (!lock) {
-    writeNotice(door, "Another commander is on the battlefield; waiting up to ten seconds...");
-    lock = GameLock::acquire(dir, kLockWaitSeconds);
+// The seating prompts of a new commander run without the game lock.
+class PromptsWithoutLock final : public SeatingPause {
+ public:
+  PromptsWithoutLock(Context& ctx, GameSession& game) : ctx_(ctx), game_(game) {}
+  void release() override { unlockGame(game_); }
+  void retake() override {
+    lockForOrder(ctx_.door, game_);
+    refreshWorld(ctx_, game_);
   }
-  if (!lock) {
-    writeNotice(door,
-                "Another commander is on the battlefield right now. Please try again in a few "
-                "minutes.");
-    log.append(who, "visit end: busy game");
-    return 0;
-  }
-  recoverCommit(dir);
 
-  GameState state;
-  Context ctx(door, state, settings, rng, dir);
+ private:
+  Context& ctx_;
+  GameSession& game_;
+};
+
+// Under the game lock, on the world as the last commit left it: runs the daily turn when it
+// is due and saves it, so that each day's turn runs once, whichever visit comes first. True
+// when it ran.
+bool runDueDailyTurn(Context& ctx, GameSession& game, VisitLog& log, const LogCaller& who) {
+  if (!runDailyTurn(ctx, turnProgressOnScreen(ctx.door))) return false;
+  saveGame(ctx, game);
+  log.append(who, "daily turn run");
+  return true;
+}
+
+// The day's results once a day, and the daily failure test of the caller's systems: the
+// results are marked seen under the lock, shown and paused for without it, and the test is
+// run and committed under it again.
+void showDailyResultsShared(Context& ctx, GameSession& game) {
+  if (ctx.me().resultsSeen != 0) return;
+  ctx.me().resultsSeen = 1;
+  commitChanges(ctx, game);
+  unlockGame(game);
+  showTextFile(ctx.door, (ctx.dir / kResultFile).string());
+  pausePrompt(ctx.door);
+  lockForOrder(ctx.door, game);
+  refreshWorld(ctx, game);
+  reportDailySystemChecks(ctx);
+  commitChanges(ctx, game);
+}
+
+// The visit from the lock on; returns the exit code and the log's last word. Every step that
+// changes the world runs under the game lock and is committed before the lock goes.
+const char* playShared(Context& ctx, GameSession& game, VisitLog& log, const LogCaller& who) {
+  Door& door = ctx.door;
+  GameState& state = ctx.state;
+  recoverCommit(game.dir);
+  unlockGame(game);
 
   showOpeningScreens(ctx);
-  if (loadState(ctx)) {
+  lockForOrder(door, game);
+  recoverCommit(game.dir);
+  readWorld(ctx, game);
+  PromptsWithoutLock prompts(ctx, game);
+  if (seatCaller(ctx, &prompts)) {
     log.append(
         who, "join: slot " + std::to_string(state.currentPlayer) + " as \"" + ctx.myName() + "\"");
   }
   if (state.currentPlayer == 0) {
-    saveState(ctx);
-    sysop::refreshBulletins(dir, state);
-    log.append(who, door.session.sessionOver ? overText(door.session) : "visit end: not seated");
-    return 0;
+    saveGame(ctx, game);
+    return door.session.sessionOver ? overText(door.session) : "visit end: not seated";
   }
-  if (runDailyTurn(ctx, turnProgressOnScreen(door))) {
-    log.append(who, "daily turn run");
-    saveState(ctx);
-    sysop::refreshBulletins(dir, state);
-  }
+  runDueDailyTurn(ctx, game, log, who);
+  commitChanges(ctx, game);  // a new commander's seat, when no turn's save took it along
   Visit visit(ctx);
+  visit.game = &game;
   if (!entryStatus(visit)) {
-    saveState(ctx);
-    sysop::refreshBulletins(dir, state);
-    log.append(who, "visit end: destroyed tank");
+    saveGame(ctx, game);
+    return "visit end: destroyed tank";
+  }
+  showDailyResultsShared(ctx, game);
+  unlockGame(game);
+  commandMenu(visit);
+  lockForOrder(door, game);
+  refreshWorld(ctx, game);
+  saveGame(ctx, game);
+  return door.session.sessionOver ? overText(door.session) : "visit end: quit";
+}
+
+// The visit from the settings on; returns the exit code.
+int playVisit(Door& door, Random& rng, const std::filesystem::path& dir, VisitLog& log,
+              const LogCaller& who) {
+  Settings settings = readSettings(dir);
+  GameSession game(dir);
+  if (!enterGame(door, game)) {
+    log.append(who, "visit end: busy game");
     return 0;
   }
-  showDailyResults(ctx);
-  commandMenu(visit);
-  saveState(ctx);
-  sysop::refreshBulletins(dir, state);
-  log.append(who, door.session.sessionOver ? overText(door.session) : "visit end: quit");
+  GameState state;
+  Context ctx(door, state, settings, rng, dir);
+  try {
+    log.append(who, playShared(ctx, game, log, who));
+  } catch (const GameBusy&) {
+    log.append(who, "visit end: busy game");
+  }
   return 0;
 }
 

@@ -26,35 +26,55 @@ std::string askCommanderName(Door& door) {
   return name;
 }
 
+void showGameFull(Door& door) {
+  newLine(door);
+  newLine(door);
+  writeLine(door, "Sorry, but all player slots are full.  Please wait until the next game.");
+}
+
 }  // namespace
 
 bool loadState(Context& ctx) {
   loadWorld(ctx.dir, ctx.state);
+  return seatCaller(ctx, nullptr);
+}
 
+bool seatCaller(Context& ctx, SeatingPause* pause) {
   GameState& s = ctx.state;
   Door& door = ctx.door;
   const int16_t account = door.session.callerAccount;
   s.currentPlayer = 0;
 
-  const Seat seat = findSeat(s, account);
+  Seat seat = findSeat(s, account);
   if (seat.kind == Seat::returning) {
     s.currentPlayer = static_cast<int16_t>(seat.slot);
     writeLine(door, "Welcome back to the battle field, " + s.names[seat.slot] + ".");
     return false;
   }
   if (seat.kind == Seat::full) {
-    newLine(door);
-    newLine(door);
-    writeLine(door, "Sorry, but all player slots are full.  Please wait until the next game.");
+    showGameFull(door);
     return false;
   }
 
+  if (pause) pause->release();
   newLine(door);
   writeLine(door, "Welcome, " + door.session.callerName + ".");
   write(door, "Are you sure you want to enter the game? (Y/N)");
-  if (!askYesNo(door)) return false;
-
-  const std::string name = askCommanderName(door);
+  const bool sure = askYesNo(door);
+  const std::string name = sure ? askCommanderName(door) : "";
+  if (pause) {
+    pause->retake();
+    seat = findSeat(s, account);
+    if (seat.kind == Seat::returning) {  // the same caller on another node, in the meantime
+      s.currentPlayer = static_cast<int16_t>(seat.slot);
+      return false;
+    }
+    if (seat.kind == Seat::full) {
+      if (!name.empty()) showGameFull(door);
+      return false;
+    }
+  }
+  if (!sure) return false;
   if (name.empty()) {
     // The visit ended at the name prompt: the slot stays free rather than held by a nameless
     // commander for the rest of the game; a name left over in it is gone.

@@ -14,6 +14,7 @@
 #include "state/codecs.h"
 #include "state/game_lock.h"
 #include "state/state_files.h"
+#include "state/visit_locks.h"
 
 namespace krm {
 
@@ -134,9 +135,10 @@ int runReset(Door& console, Random& rng, const std::filesystem::path& dir, Scree
   const Settings settings = readSettings(dir);
 
   // The reset replaces every state file, so a visit that holds the game in memory would
-  // write its old world back over the new one. Refuse rather than wait for the caller.
+  // write its old world back over the new one. Refuse rather than wait for the caller: while
+  // a visit gives an order (the game lock) or waits at its menu (the presence file).
   std::optional<GameLock> lock = GameLock::acquire(dir, 0);
-  if (!lock) {
+  if (!lock || visitInGame(dir)) {
     writeLine(console, "A visit to the game is in progress; reset refused. Try again later.");
     return kResetRefused;
   }

@@ -291,6 +291,11 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
   return head;
 }
 
+bool fileHolds(const std::filesystem::path& dir, const std::string& name, std::string_view bytes) {
+  const std::optional<std::string> held = readFile(dir, name, bytes.size() + 1, false);
+  return held && *held == bytes;
+}
+
 void loadWorld(const std::filesystem::path& dir, GameState& state) {
   decodeMessageFile(readFixed(dir, kMessageFile, kMessageFileSize), state);
   // Ten names of at most 255 characters are all that the file can give.

@@ -391,7 +391,7 @@ std::optional<size_t> joinAndOrder(Caller& c, const std::string& name) {
   return c.waitFor("] > ", *at);
 }
 
-TEST(IdleCaller, IsWarnedThenLetGoWithTheVisitSavedAndTheNextCallerGetsIn) {
+TEST(IdleCaller, IsWarnedThenLetGoWithTheVisitSavedWhileTheNextCallerPlays) {
   GameDir game;
   makeGame(game);
   // A limit of 3 seconds: the warning comes three quarters of the way.
@@ -401,9 +401,11 @@ TEST(IdleCaller, IsWarnedThenLetGoWithTheVisitSavedAndTheNextCallerGetsIn) {
   ASSERT_TRUE(at) << idle.output();
   const auto silentFrom = Clock::now();
 
+  // The idle caller at its menu holds no lock: the next caller gets in at once.
   Caller next(game.path(),
               door({"-n", "2", game.path().string(), "32", "80", "60", "tty", "Next"}));
-  ASSERT_TRUE(next.waitFor("waiting up to ten seconds", 0, 5)) << next.output();
+  ASSERT_TRUE(next.waitFor("[PAUSE]", 0, 5)) << next.output();
+  EXPECT_EQ(next.output().find("waiting up to ten seconds"), std::string::npos) << next.output();
 
   at = idle.waitFor("Are you still there? Press a key within 1 second, or the door closes.", *at,
                     10);
@@ -417,10 +419,6 @@ TEST(IdleCaller, IsWarnedThenLetGoWithTheVisitSavedAndTheNextCallerGetsIn) {
   // The colours are back to the terminal's default at the very end.
   EXPECT_TRUE(idle.output().ends_with("\x1b[0m")) << idle.output();
 
-  // The next caller was let in as soon as the lock was free, well within its ten seconds.
-  const auto freed = Clock::now();
-  ASSERT_TRUE(next.waitFor("[PAUSE]", 0, 5)) << next.output();
-  EXPECT_LT(since(freed), 1.5);
   EXPECT_EQ(next.output().find("Please try again"), std::string::npos) << next.output();
 
   const GameState s = savedGame(game);

@@ -26,6 +26,7 @@
 
 #include "base/clock.h"
 #include "state/codecs.h"
+#include "state/game_lock.h"
 #include "state/records.h"
 #include "state/state_files.h"
 #include "support/game_dir.h"
@@ -337,14 +338,13 @@ std::string quietVisit(const GameDir& dir, int account, const std::string& name,
 // ---------------------------------------------------------------------------------------
 // One visit at a time.
 
-TEST(OneVisitAtATime, SecondVisitGivesUpAfterTenSecondsAndTheFirstKeepsItsOrders) {
+TEST(SharedGame, AStartingVisitWaitsTenSecondsForAToolThatHoldsTheLockThenGivesUp) {
   GameDir dir;
   writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
-
-  Child first(dir.path(), KRM_BIN, caller(101, "ALPHA"));
-  ASSERT_TRUE(first.waitFor("[PAUSE]")) << first.output();  // holds the game from here on
   const Snapshot before = snapshot(dir);
   const auto stampsBefore = fileStamps(dir);
+  std::optional<GameLock> tool = GameLock::acquire(dir.path(), 0);  // flock krm.lck tar ...
+  ASSERT_TRUE(tool);
 
   const auto start = Clock::now();
   Child second(dir.path(), KRM_BIN, caller(102, "BRAVO"));
@@ -357,79 +357,58 @@ TEST(OneVisitAtATime, SecondVisitGivesUpAfterTenSecondsAndTheFirstKeepsItsOrders
   EXPECT_EQ(snapshot(dir), before);
   EXPECT_EQ(fileStamps(dir), stampsBefore) << "the refused visit touched a state file";
   EXPECT_TRUE(commitLeftovers(dir).empty());
-
-  // The first visit goes on undisturbed and its orders reach the files.
-  first.send(" ");
-  std::optional<size_t> at = first.waitFor("Choice > ");
-  ASSERT_TRUE(at) << first.output();
-  first.send("C090\r20\r");
-  at = first.waitFor("New course and speed set, sir!", *at);
-  ASSERT_TRUE(at) << first.output();
-  first.send("X");
-  at = first.waitFor("*] > ", *at);
-  ASSERT_TRUE(at) << first.output();
-  first.send("QY");
-  first.closeInput();
-  EXPECT_EQ(first.finish(), 0);
-
-  GameState after;
-  decodePlayersFile(dir.read("players.tnk"), after);
-  EXPECT_EQ(after.players[1].heading, 90);
-  EXPECT_EQ(after.players[1].targetSpeed, 20);
-  EXPECT_EQ(after.players[1].expertMode, 1);
-  EXPECT_EQ(after.players[2], threeCommanders().players[2]);
 }
 
-TEST(OneVisitAtATime, AVisitThatWaitsLoadsWhatTheOneBeforeItSaved) {
+TEST(SharedGame, TwoNewCommandersJoiningAtOnceGetTwoSlots) {
   GameDir dir;
   writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
 
+  // Echo is offered the fourth slot and types slowly; Foxtrot joins meanwhile.
   Child echo(dir.path(), KRM_BIN, caller(105, "Echo"));
   ASSERT_TRUE(echo.waitFor("[PAUSE]")) << echo.output();
-  Child foxtrot(dir.path(), KRM_BIN, caller(106, "Foxtrot"));
-  // Foxtrot is kept waiting for the lock while Echo joins the game.
   echo.send(" ");
   std::optional<size_t> at = echo.waitFor("(Y/N)");
   ASSERT_TRUE(at) << echo.output();
   echo.send("Y");
   at = echo.waitFor("name > ", *at);
   ASSERT_TRUE(at) << echo.output();
+
+  Child foxtrot(dir.path(), KRM_BIN, caller(106, "Foxtrot"));
+  std::optional<size_t> fat = foxtrot.waitFor("[PAUSE]");
+  ASSERT_TRUE(fat) << foxtrot.output();
+  foxtrot.send(" ");
+  fat = foxtrot.waitFor("(Y/N)", *fat);
+  ASSERT_TRUE(fat) << foxtrot.output();
+  foxtrot.send("Y");
+  fat = foxtrot.waitFor("name > ", *fat);
+  ASSERT_TRUE(fat) << foxtrot.output();
+  foxtrot.send("FOXTROT\r");
+  fat = foxtrot.waitFor("Choice > ", *fat);
+  ASSERT_TRUE(fat) << foxtrot.output();
+
   echo.send("ECHO\r");
   at = echo.waitFor("Choice > ", *at);
   ASSERT_TRUE(at) << echo.output();
-  EXPECT_EQ(foxtrot.output(), "") << "the second visit started before the first ended";
-  echo.send("QY");
-  echo.closeInput();
-  EXPECT_EQ(echo.finish(), 0);
+  for (Child* c : {&echo, &foxtrot}) {
+    c->send("QY");
+    c->closeInput();
+    EXPECT_EQ(c->finish(), 0);
+    EXPECT_EQ(c->output().find(kBusyLine), std::string::npos) << c->output();
+    EXPECT_EQ(c->output().find("waiting"), std::string::npos) << c->output();
+  }
 
-  at = foxtrot.waitFor("[PAUSE]");
-  ASSERT_TRUE(at) << foxtrot.output();
-  foxtrot.send(" ");
-  at = foxtrot.waitFor("(Y/N)", *at);
-  ASSERT_TRUE(at) << foxtrot.output();
-  foxtrot.send("Y");
-  at = foxtrot.waitFor("name > ", *at);
-  ASSERT_TRUE(at) << foxtrot.output();
-  foxtrot.send("FOXTROT\r");
-  at = foxtrot.waitFor("Choice > ", *at);
-  ASSERT_TRUE(at) << foxtrot.output();
-  foxtrot.send("QY");
-  foxtrot.closeInput();
-  EXPECT_EQ(foxtrot.finish(), 0);
-  EXPECT_EQ(foxtrot.output().find(kBusyLine), std::string::npos);
-
-  // Had the second visit loaded the world before the first saved it, its save would have
-  // taken the fourth slot back from ECHO.
+  // The seat is taken on the world as Foxtrot's join left it: Echo gets the next slot rather
+  // than taking the fourth back from FOXTROT.
   GameState after;
   decodePlayersFile(dir.read("players.tnk"), after);
   decodeNamesFile(dir.read("names.tnk"), after);
-  EXPECT_EQ(after.players[4].accountId, 105);
-  EXPECT_EQ(after.names[4], "ECHO");
-  EXPECT_EQ(after.players[5].accountId, 106);
-  EXPECT_EQ(after.names[5], "FOXTROT");
+  EXPECT_EQ(after.players[4].accountId, 106);
+  EXPECT_EQ(after.names[4], "FOXTROT");
+  EXPECT_EQ(after.players[5].accountId, 105);
+  EXPECT_EQ(after.names[5], "ECHO");
 }
 
-TEST(OneVisitAtATime, ResetIsRefusedDuringAVisitAndTouchesNothing) {
+TEST(SharedGame, ResetIsRefusedDuringAVisitAndTouchesNothing) {
   GameDir dir;
   writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
   Child visit(dir.path(), KRM_BIN, caller(101, "ALPHA"));
@@ -458,7 +437,7 @@ TEST(OneVisitAtATime, ResetIsRefusedDuringAVisitAndTouchesNothing) {
   EXPECT_EQ(visit.finish(), 0);
 }
 
-TEST(OneVisitAtATime, AKilledVisitLeavesNoLockBehind) {
+TEST(SharedGame, AKilledVisitLeavesNoLockBehind) {
   GameDir dir;
   writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
   {

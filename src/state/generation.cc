@@ -1,0 +1,76 @@
+#include "state/generation.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "base/io_error.h"
+
+namespace krm {
+
+GenerationStamp GenerationStamp::take(const std::filesystem::path& dir) {
+  GenerationStamp stamp;
+  for (size_t i = 0; i < kStateFileNames.size(); ++i) {
+    const char* name = kStateFileNames[i];
+    const int fd = ::open((dir / name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;
+      throw IoError(errno, "open", name);
+    }
+    stamp.fds_[i] = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw IoError(errno, "stat", name);
+    stamp.ids_[i] = {true, st.st_dev, st.st_ino};
+  }
+  stamp.taken_ = true;
+  return stamp;
+}
+
+bool GenerationStamp::current(const std::filesystem::path& dir) const {
+  if (!taken_) return false;
+  for (size_t i = 0; i < kStateFileNames.size(); ++i) {
+    const char* name = kStateFileNames[i];
+    struct stat st {};
+    if (::lstat((dir / name).c_str(), &st) != 0) {
+      if (errno != ENOENT) throw IoError(errno, "stat", name);
+      if (ids_[i].present) return false;
+      continue;
+    }
+    if (!ids_[i].present || st.st_dev != ids_[i].device || st.st_ino != ids_[i].inode) {
+      return false;
+    }
+  }
+  return true;
+}
+
+GenerationStamp::GenerationStamp(GenerationStamp&& other) noexcept
+    : taken_(std::exchange(other.taken_, false)), fds_(other.fds_), ids_(other.ids_) {
+  other.fds_.fill(-1);
+}
+
+GenerationStamp& GenerationStamp::operator=(GenerationStamp&& other) noexcept {
+  if (this != &other) {
+    close();
+    taken_ = std::exchange(other.taken_, false);
+    fds_ = other.fds_;
+    ids_ = other.ids_;
+    other.fds_.fill(-1);
+  }
+  return *this;
+}
+
+GenerationStamp::~GenerationStamp() {
+  close();
+}
+
+void GenerationStamp::close() noexcept {
+  for (int& fd : fds_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace krm
