@@ -17,7 +17,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -451,6 +453,109 @@ TEST(SharedGame, AKilledVisitLeavesNoLockBehind) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out.find(kBusyLine), std::string::npos);
   EXPECT_LT(secondsSince(start), 5.0);
+}
+
+// Ten commanders C1..C10 (accounts 201..210), far apart on plain ground. C10 drives east at
+// a steady speed and never visits: how far it got counts the daily turns that ran.
+GameState tenCommanders() {
+  GameState g;
+  g.map.cells.fill(kGroundLight);
+  for (int slot = 1; slot <= kPlayerSlots; ++slot) {
+    seat(g, slot, 200 + slot, "C" + std::to_string(slot), 20 + 16 * slot, 30 + 12 * slot);
+  }
+  PlayerRecord& driver = g.players[10];
+  driver.tankX = 10;
+  driver.tankY = 190;
+  driver.heading = 90;
+  driver.speed = 5;
+  driver.targetSpeed = 5;
+  return g;
+}
+
+// One visit driven prompt by prompt: where its output has been read up to.
+struct Driven {
+  Driven(const GameDir& dir, int slot)
+      : slot(slot), child(dir.path(), KRM_BIN, caller(200 + slot, "C" + std::to_string(slot))) {}
+  // Sends keys once text has appeared after the last thing waited for.
+  bool after(const std::string& text, const std::string& keys) {
+    const std::optional<size_t> at = child.waitFor(text, read, 60);
+    if (!at) return false;
+    read = *at;
+    child.send(keys);
+    return true;
+  }
+  int slot;
+  Child child;
+  size_t read = 0;
+};
+
+std::string threeDigits(int n) {
+  std::string t = std::to_string(n);
+  return std::string(3 - t.size(), '0') + t;
+}
+
+TEST(SharedGame, EightCommandersPlayAtOnceAndEveryOrderIsInTheFiles) {
+  GameDir dir;
+  writeGame(dir, tenCommanders(), static_cast<int16_t>(today()));
+  constexpr int kVisits = 8;
+  std::vector<std::unique_ptr<Driven>> visits;
+  for (int slot = 1; slot <= kVisits; ++slot) visits.push_back(std::make_unique<Driven>(dir, slot));
+
+  // Step by step, each visit in turn: all eight are in the game before any of them leaves,
+  // and their orders interleave. A visit's next prompt comes only after its order's commit.
+  using Step = std::pair<std::string, std::function<std::string(int)>>;
+  const std::vector<Step> steps = {
+      {"[PAUSE]", [](int) { return " "; }},
+      {"Choice > ", [](int) { return "X"; }},
+      {"] > ",
+       [](int i) { return "C" + threeDigits(10 * i + 5) + "\r" + std::to_string(i) + "\r"; }},
+      {"] > ",
+       [](int i) {
+         return "\"C" + std::to_string(9 + i % 2) + "\rFROM C" + std::to_string(i) + "\r";
+       }},
+      {"] > ",
+       [](int i) { return "A" + threeDigits(100 + i) + "\r" + std::to_string(10 + i) + "\r"; }},
+      {"] > ", [](int) { return "QY"; }},
+  };
+  for (const Step& step : steps) {
+    for (auto& v : visits) {
+      ASSERT_TRUE(v->after(step.first, step.second(v->slot)))
+          << "C" << v->slot << ": " << v->child.output();
+    }
+  }
+  for (auto& v : visits) {
+    v->child.closeInput();
+    EXPECT_EQ(v->child.finish(), 0) << v->child.output();
+    const std::string& out = v->child.output();
+    EXPECT_EQ(out.find(kBusyLine), std::string::npos) << out;
+    EXPECT_EQ(out.find("ten seconds"), std::string::npos) << out;
+    EXPECT_EQ(out.find("cancelled"), std::string::npos) << out;
+    EXPECT_NE(out.find("+++ Saving +++"), std::string::npos) << out;
+  }
+
+  EXPECT_TRUE(commitLeftovers(dir).empty());
+  EXPECT_EQ(wrongLengths(dir), "");
+  GameState after;
+  loadWorld(dir.path(), after);
+  std::map<int, std::string> messages;  // sender -> text
+  for (int k = 1; k <= kMessageSlots; ++k) {
+    const MessageRecord& m = after.messages[k];
+    if (m.recipient == 0) continue;
+    EXPECT_EQ(m.recipient, 9 + m.sender % 2) << "message " << k;
+    EXPECT_TRUE(messages.emplace(m.sender, m.text).second) << "two messages from " << m.sender;
+  }
+  for (int i = 1; i <= kVisits; ++i) {
+    SCOPED_TRACE("C" + std::to_string(i));
+    const PlayerRecord& p = after.players[i];
+    EXPECT_EQ(p.expertMode, 1);
+    EXPECT_EQ(p.heading, 10 * i + 5);
+    EXPECT_EQ(p.targetSpeed, i);
+    EXPECT_EQ(p.turretRotation, 100 + i);
+    EXPECT_EQ(p.turretElevation, 10 + i);
+    EXPECT_EQ(messages[i], "FROM C" + std::to_string(i));
+  }
+  EXPECT_EQ(after.players[9], tenCommanders().players[9]);
+  EXPECT_EQ(after.players[10], tenCommanders().players[10]);
 }
 
 // ---------------------------------------------------------------------------------------
