@@ -467,8 +467,8 @@ GameState tenCommanders() {
   driver.tankX = 10;
   driver.tankY = 190;
   driver.heading = 90;
-  driver.speed = 5;
-  driver.targetSpeed = 5;
+  driver.speed = 20;
+  driver.targetSpeed = 20;
   return g;
 }
 
@@ -476,9 +476,11 @@ GameState tenCommanders() {
 struct Driven {
   Driven(const GameDir& dir, int slot)
       : slot(slot), child(dir.path(), KRM_BIN, caller(200 + slot, "C" + std::to_string(slot))) {}
-  // Sends keys once text has appeared after the last thing waited for.
+  // Sends keys once text has appeared after the last thing waited for; every "[PAUSE]" before
+  // it (the day's results) is answered with a blank.
   bool after(const std::string& text, const std::string& keys) {
-    const std::optional<size_t> at = child.waitFor(text, read, 60);
+    const std::optional<size_t> at =
+        text == "[PAUSE]" ? child.waitFor(text, read, 60) : pausesUntil(child, text, read);
     if (!at) return false;
     read = *at;
     child.send(keys);
@@ -556,6 +558,100 @@ TEST(SharedGame, EightCommandersPlayAtOnceAndEveryOrderIsInTheFiles) {
   }
   EXPECT_EQ(after.players[9], tenCommanders().players[9]);
   EXPECT_EQ(after.players[10], tenCommanders().players[10]);
+}
+
+TEST(SharedGame, KillsAmongConcurrentVisitsLoseNoCommittedOrderAndRunEachTurnOnce) {
+  const GameState world = tenCommanders();
+  GameDir dir;
+  int day = today();
+  // How far one daily turn takes C10, from a game that one quiet visit brings a turn.
+  writeGame(dir, world, otherDay(day));
+  int code = -1;
+  std::string out = quietVisit(dir, 209, "C9", code);
+  ASSERT_EQ(code, 0) << out;
+  GameState once;
+  decodePlayersFile(dir.read("players.tnk"), once);
+  // Where C10 stands after n turns, counted from the start, in steps of one turn.
+  const int stepX = once.players[10].tankX - world.players[10].tankX;
+  const int stepY = once.players[10].tankY - world.players[10].tankY;
+  ASSERT_NE(std::abs(stepX) + std::abs(stepY), 0) << "C10 must move in a turn";
+
+  constexpr int kRounds = 30;
+  constexpr int kVisits = 4;
+  constexpr int kOrders = 3;
+  std::mt19937 pick(20261224);
+  int kills = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    writeGame(dir, world, otherDay(day));
+    std::vector<std::unique_ptr<Driven>> visits;
+    for (int slot = 1; slot <= kVisits; ++slot) {
+      visits.push_back(std::make_unique<Driven>(dir, slot));
+    }
+    // The victim is killed a moment after the keys of its start (while the first of the
+    // four runs the turn and saves it) or of one of its orders.
+    const int victim = std::uniform_int_distribution<int>(0, kVisits - 1)(pick);
+    const int killAt = std::uniform_int_distribution<int>(0, kOrders)(pick);
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(pick));
+    std::vector<int> committed(kVisits, world.players[1].heading);  // last heading seen committed
+    std::vector<int> inFlight(kVisits, -1);
+    std::vector<bool> dead(kVisits, false);
+    auto heading = [&](int v, int order) { return 10 * (v + 1) + 90 * order + round % 7; };
+
+    for (int stage = 0; stage <= kOrders + 1; ++stage) {
+      for (int v = 0; v < kVisits; ++v) {
+        if (dead[v]) continue;
+        Driven& d = *visits[v];
+        if (stage == 0) {
+          ASSERT_TRUE(d.after("[PAUSE]", " ")) << d.child.output();
+        } else {
+          // The menu is back: the order before it was committed.
+          if (stage >= 2) committed[v] = heading(v, stage - 2);
+          const std::string keys = stage <= kOrders ? "C" + threeDigits(heading(v, stage - 1)) +
+                                                          "\r" + std::to_string(stage) + "\r"
+                                                    : "QY";
+          ASSERT_TRUE(d.after("Choice > ", keys)) << d.child.output();
+          if (stage <= kOrders) inFlight[v] = heading(v, stage - 1);
+        }
+        if (v == victim && stage == killAt) {
+          std::this_thread::sleep_for(delay);
+          d.child.killNow();
+          dead[v] = true;
+          ++kills;
+        }
+      }
+    }
+    for (int v = 0; v < kVisits; ++v) {
+      if (dead[v]) continue;
+      visits[v]->child.closeInput();
+      EXPECT_EQ(visits[v]->child.finish(), 0) << visits[v]->child.output();
+      EXPECT_EQ(visits[v]->child.output().find(kBusyLine), std::string::npos);
+      inFlight[v] = -1;
+      committed[v] = heading(v, kOrders - 1);
+    }
+    EXPECT_EQ(wrongLengths(dir), "");
+    // A visit after the kill finds the game whole and the turn done, or runs it then.
+    out = quietVisit(dir, 209, "C9", code);
+    EXPECT_EQ(code, 0) << out;
+    if (today() != day) {  // midnight passed: another turn was due by the calendar
+      day = today();
+      continue;
+    }
+    EXPECT_TRUE(commitLeftovers(dir).empty());
+    GameState after;
+    loadWorld(dir.path(), after);
+    EXPECT_EQ(after.players[10].tankX, world.players[10].tankX + stepX)
+        << "the day's turn must run exactly once";
+    EXPECT_EQ(after.players[10].tankY, world.players[10].tankY + stepY);
+    for (int v = 0; v < kVisits; ++v) {
+      const int h = after.players[v + 1].heading;
+      EXPECT_TRUE(h == committed[v] || h == inFlight[v])
+          << "C" << v + 1 << " heading " << h << ", committed " << committed[v] << ", in flight "
+          << inFlight[v];
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(kills, kRounds);
 }
 
 // ---------------------------------------------------------------------------------------
