@@ -53,7 +53,14 @@ bool LockFile::heldByOthers() {
 }
 
 bool visitInGame(const std::filesystem::path& dir) {
-  return LockFile(dir, kPresenceFile).heldByOthers();
+  // Opened, not made: a game without the file has never had a visit that holds it.
+  const int fd = ::open((dir / kPresenceFile).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    throw IoError(errno, "open", kPresenceFile);
+  }
+  LockFile presence(fd, kPresenceFile);
+  return presence.heldByOthers();
 }
 
 }  // namespace krm

@@ -26,6 +26,8 @@ class LockFile {
   // Opens dir/name, creating it when missing. Throws IoError (a symbolic link among the
   // errors).
   LockFile(const std::filesystem::path& dir, const char* name);
+  // Takes over an open descriptor of the file name.
+  LockFile(int fd, const char* name) : fd_(fd), name_(name) {}
   LockFile(LockFile&& other) noexcept;
   LockFile& operator=(LockFile&& other) noexcept;
   LockFile(const LockFile&) = delete;
@@ -44,7 +46,8 @@ class LockFile {
   const char* name_;
 };
 
-// True while some visit is in the game in dir. For a program that holds the game lock.
+// True while some visit is in the game in dir. For a program that holds the game lock; it
+// creates nothing.
 bool visitInGame(const std::filesystem::path& dir);
 
 }  // namespace krm

@@ -12,56 +12,10 @@
 #include "door/session.h"
 #include "support/fake_clock.h"
 #include "support/scripted_terminal.h"
+#include "support/timed_caller.h"
 
 namespace krm {
 namespace {
-
-// A caller at a keyboard on a fake clock: each key comes a given number of seconds after the
-// door started waiting for it; a wait for a limited time that ends before the key moves the
-// clock on by that time and comes back empty.
-class TimedCaller final : public Terminal {
- public:
-  explicit TimedCaller(test::FakeClock& clock) : clock_(clock) {}
-  void key(char k, double afterSeconds) { keys_.push_back({k, afterSeconds}); }
-
-  bool send(std::string_view bytes) override {
-    output.append(bytes);
-    return true;
-  }
-  int readByte() override { return readByteWithin(1e9); }
-  int readByteWithin(double seconds) override {
-    if (keys_.empty()) {
-      clock_.advance(seconds);
-      waited += seconds;
-      return seconds >= 1e9 ? -1 : kNoByteYet;
-    }
-    Key& k = keys_.front();
-    if (k.after > seconds) {
-      clock_.advance(seconds);
-      waited += seconds;
-      k.after -= seconds;
-      return kNoByteYet;
-    }
-    clock_.advance(k.after);
-    waited += k.after;
-    char c = k.key;
-    keys_.pop_front();
-    return static_cast<unsigned char>(c);
-  }
-  bool byteWaiting() override { return !keys_.empty() && keys_.front().after <= 0; }
-  bool linkLost() const override { return false; }
-
-  std::string output;
-  double waited = 0;  // seconds the door waited in all
-
- private:
-  struct Key {
-    char key;
-    double after;
-  };
-  test::FakeClock& clock_;
-  std::deque<Key> keys_;
-};
 
 struct Fixture {
   Fixture(double idleSeconds, double minutes) {
@@ -69,7 +23,7 @@ struct Fixture {
     readCommandLine(door, {"7", "80", std::to_string(minutes), "tty", "Rex"});
   }
   test::FakeClock clock;
-  TimedCaller term{clock};
+  test::TimedCaller term{clock};
   Door door{term, clock};
 };
 

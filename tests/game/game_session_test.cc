@@ -1,0 +1,166 @@
+// Whole visits in one process that share their game: re-reading what another visit committed,
+// messages delivered within the visit, the order cancelled for a waiting commander, and the
+// end-of-visit save that writes nothing when nothing changed.
+#include "game/game_session.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "game/visit.h"
+#include "state/codecs.h"
+#include "state/state_files.h"
+#include "state/visit_locks.h"
+#include "support/fake_clock.h"
+#include "support/game_dir.h"
+#include "support/scripted_terminal.h"
+#include "support/timed_caller.h"
+#include "support/visit_files.h"
+
+namespace krm::test {
+namespace {
+
+// A scripted caller, and something another visit does when the caller has typed a number of
+// keys (before the door acts on the last of them).
+class KeysWithEvent final : public Terminal {
+ public:
+  KeysWithEvent(std::string_view keys, size_t eventAfter, std::function<void()> event)
+      : keys_(keys), eventAfter_(eventAfter), event_(std::move(event)) {}
+  bool send(std::string_view bytes) override { return keys_.send(bytes); }
+  int readByte() override {
+    const int byte = keys_.readByte();
+    if (++read_ == eventAfter_) event_();
+    return byte;
+  }
+  bool byteWaiting() override { return false; }
+  bool linkLost() const override { return keys_.linkLost(); }
+  const std::string& output() const { return keys_.output(); }
+
+ private:
+  ScriptedTerminal keys_;
+  size_t read_ = 0;
+  size_t eventAfter_;
+  std::function<void()> event_;
+};
+
+class SharedVisitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeSmallScreens(dir);
+    freeEverySlot(world);
+    world.players[1].accountId = 77;
+    world.names[1] = "JOHN";
+    world.players[2].accountId = 88;
+    world.names[2] = "BRAVO";
+    writeWorldFiles(dir, world, clock.now().dayOfMonth);
+  }
+
+  int visit(Terminal& term) {
+    Door door(term, clock);
+    Random rng;
+    return runVisit(door, rng, dir.path(), {"77", "80", "60", "tty", "John"});
+  }
+
+  GameState saved() const {
+    GameState s;
+    loadWorld(dir.path(), s);
+    return s;
+  }
+
+  GameDir dir;
+  FakeClock clock;
+  GameState world;
+};
+
+TEST_F(SharedVisitTest, AnOrderWorksOnWhatAnotherVisitCommittedAndItsMessageArrivesAtOnce) {
+  // Between the caller's first key at the menu and its order, another commander renames
+  // himself and sends the caller a message.
+  auto otherVisit = [this] {
+    GameState other;
+    loadWorld(dir.path(), other);
+    other.names[2] = "BRAVO2";
+    other.messages[7] = MessageRecord{1, 2, "HELLO JOHN"};
+    commitFiles(dir.path(), saveImages(other));
+  };
+  std::string keys = " V";
+  for (int i = 0; i < 12; ++i) keys += "T ";  // menu cycles, each a draw for the message
+  keys += "QY";
+  KeysWithEvent term(keys, 2, otherVisit);
+  ASSERT_EQ(visit(term), 0);
+
+  const std::string& out = term.output();
+  const size_t scores = out.find("BRAVO2");
+  ASSERT_NE(scores, std::string::npos) << visible(out);
+  EXPECT_EQ(out.find("BRAVO "), std::string::npos) << "the scores showed the old name";
+  EXPECT_NE(out.find("Message from:  BRAVO2\r\nHELLO JOHN\r\n", scores), std::string::npos)
+      << visible(out);
+
+  // The visit's own saves kept the other's change and took the delivered message out.
+  const GameState after = saved();
+  EXPECT_EQ(after.names[2], "BRAVO2");
+  EXPECT_EQ(after.messages[7], MessageRecord{});
+}
+
+// The identity of every state file.
+std::map<std::string, ino_t> inodes(const GameDir& dir) {
+  std::map<std::string, ino_t> found;
+  for (const char* name : kStateFileNames) {
+    struct stat st {};
+    if (::stat((dir / name).c_str(), &st) == 0) found[name] = st.st_ino;
+  }
+  return found;
+}
+
+TEST_F(SharedVisitTest, AVisitOfLookingOnlyWritesNothing) {
+  const auto before = inodes(dir);
+  ScriptedTerminal term(" TSPVQY");
+  term.hideWaitingKeys = true;
+  ASSERT_EQ(visit(term), 0);
+  EXPECT_NE(term.output().find("+++ Saving +++"), std::string::npos);
+  EXPECT_EQ(inodes(dir), before) << "a state file was written";
+}
+
+struct StalledOrderCase {
+  const char* name;
+  bool somebodyWaits;
+  double stallSeconds;
+  bool cancelled;
+};
+
+class StalledOrder : public SharedVisitTest,
+                     public ::testing::WithParamInterface<StalledOrderCase> {};
+
+TEST_P(StalledOrder, IsCancelledOnlyWhenItKeepsAWaitingCommanderOverTheLimit) {
+  const StalledOrderCase& c = GetParam();
+  LockFile waiter(dir.path(), kWaitFile);
+  if (c.somebodyWaits) waiter.holdShared();
+
+  // A course of 90 degrees whose speed the caller types only after a long pause. Every key
+  // comes a moment after its prompt, as a caller types (none is there for a screen's key poll).
+  TimedCaller term(clock);
+  for (char k : std::string(" C090\r")) term.key(k, 0.1);
+  term.key('5', c.stallSeconds);
+  for (char k : std::string("\rQY")) term.key(k, 0.1);
+  ASSERT_EQ(visit(term), 0);
+
+  const bool toldCancelled =
+      term.output.find("Another commander waited too long") != std::string::npos;
+  EXPECT_EQ(toldCancelled, c.cancelled) << visible(term.output);
+  const PlayerRecord& me = saved().players[1];
+  EXPECT_EQ(me.heading, c.cancelled ? world.players[1].heading : 90) << visible(term.output);
+  EXPECT_EQ(me.targetSpeed, c.cancelled ? world.players[1].targetSpeed : 5);
+  EXPECT_NE(term.output.find("+++ Saving +++"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StalledOrder,
+    ::testing::Values(StalledOrderCase{"WaiterOverTheLimit", true, kOrderLimitSeconds + 5, true},
+                      StalledOrderCase{"WaiterWithinTheLimit", true, kOrderLimitSeconds - 5, false},
+                      StalledOrderCase{"NobodyWaits", false, kOrderLimitSeconds + 60, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace krm::test

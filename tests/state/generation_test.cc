@@ -1,0 +1,117 @@
+// The generation stamp of the state files: current until any of them is replaced, made or
+// removed, whatever the new file's size, time or inode number would be.
+#include "state/generation.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "base/io_error.h"
+#include "state/state_files.h"
+#include "state/visit_locks.h"
+#include "support/game_dir.h"
+
+namespace krm {
+namespace {
+
+using test::GameDir;
+
+void writeAllFiles(const GameDir& dir) {
+  for (const char* name : kStateFileNames) dir.write(name, std::string(40, 'x'));
+}
+
+struct ChangeCase {
+  const char* name;
+  std::function<void(const GameDir&)> change;
+  bool stillCurrent;
+};
+
+class StampChange : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(StampChange, TellsWhetherAnotherProgramCommitted) {
+  GameDir dir;
+  writeAllFiles(dir);
+  dir.write("krm.log", "a visit\n");
+  const GenerationStamp stamp = GenerationStamp::take(dir.path());
+  ASSERT_TRUE(stamp.current(dir.path()));
+  GetParam().change(dir);
+  EXPECT_EQ(stamp.current(dir.path()), GetParam().stillCurrent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StampChange,
+    ::testing::Values(ChangeCase{"NothingDone", [](const GameDir&) {}, true},
+                      ChangeCase{"FilesOutsideTheStateAppended",
+                                 [](const GameDir& d) { d.write("krm.log", "a visit\nanother\n"); },
+                                 true},
+                      // The same bytes, the same size, within the same tick of the file clock: only
+                      // the inode tells, and the stamp keeps the old one from being used again.
+                      ChangeCase{"SameBytesCommittedAgain",
+                                 [](const GameDir& d) {
+                                   commitFiles(d.path(), {{kPlayersFile, std::string(40, 'x')}});
+                                 },
+                                 false},
+                      ChangeCase{"TurnFileCommitted",
+                                 [](const GameDir& d) {
+                                   commitFiles(d.path(), {{kDateFile, "15"}});
+                                 },
+                                 false},
+                      ChangeCase{"FileRemoved",
+                                 [](const GameDir& d) { ::unlink((d / kResultFile).c_str()); },
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GenerationStamp, AMissingFileThatAppearsIsAChange) {
+  GameDir dir;
+  writeAllFiles(dir);
+  ::unlink((dir / kResultFile).c_str());
+  const GenerationStamp stamp = GenerationStamp::take(dir.path());
+  EXPECT_TRUE(stamp.current(dir.path()));
+  dir.write(kResultFile, "");
+  EXPECT_FALSE(stamp.current(dir.path()));
+}
+
+TEST(GenerationStamp, AnEmptyOrMovedFromStampIsNeverCurrent) {
+  GameDir dir;
+  writeAllFiles(dir);
+  EXPECT_FALSE(GenerationStamp().current(dir.path()));
+  GenerationStamp first = GenerationStamp::take(dir.path());
+  GenerationStamp second = std::move(first);
+  EXPECT_TRUE(second.current(dir.path()));
+  EXPECT_FALSE(first.current(dir.path()));  // NOLINT(bugprone-use-after-move): the point
+}
+
+TEST(VisitLocks, APresentVisitAndAWaiterAreSeenByOthersOnly) {
+  GameDir dir;
+  EXPECT_FALSE(visitInGame(dir.path()));
+  {
+    LockFile presence(dir.path(), kPresenceFile);
+    presence.holdShared();
+    LockFile second(dir.path(), kPresenceFile);
+    second.holdShared();  // any number of visits at once
+    EXPECT_TRUE(visitInGame(dir.path()));
+    presence.release();
+    EXPECT_TRUE(visitInGame(dir.path()));
+  }
+  EXPECT_FALSE(visitInGame(dir.path())) << "closed with the visit";
+
+  LockFile holder(dir.path(), kWaitFile);
+  EXPECT_FALSE(holder.heldByOthers());
+  LockFile waiter(dir.path(), kWaitFile);
+  waiter.holdShared();
+  EXPECT_TRUE(holder.heldByOthers());
+  waiter.release();
+  EXPECT_FALSE(holder.heldByOthers());
+}
+
+TEST(VisitLocks, ALockFileThatIsASymbolicLinkIsRefused) {
+  GameDir dir;
+  dir.write("elsewhere", "");
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / kPresenceFile).c_str()), 0);
+  EXPECT_THROW(LockFile(dir.path(), kPresenceFile), IoError);
+}
+
+}  // namespace
+}  // namespace krm
