@@ -59,17 +59,18 @@ bool runDueDailyTurn(Context& ctx, GameSession& game, VisitLog& log, const LogCa
 }
 
 // The day's results once a day, and the daily failure test of the caller's systems: the
-// results are marked seen under the lock, shown and paused for without it, and the test is
-// run and committed under it again.
+// results are shown and paused for without the lock; marking them seen and the test are then
+// committed together under it, on the world as last committed (a visit that ends at the pause
+// shows them again next time).
 void showDailyResultsShared(Context& ctx, GameSession& game) {
   if (ctx.me().resultsSeen != 0) return;
-  ctx.me().resultsSeen = 1;
   commitChanges(ctx, game);
   unlockGame(game);
   showTextFile(ctx.door, (ctx.dir / kResultFile).string());
   pausePrompt(ctx.door);
   lockForOrder(ctx.door, game);
   refreshWorld(ctx, game);
+  ctx.me().resultsSeen = 1;
   reportDailySystemChecks(ctx);
   commitChanges(ctx, game);
 }
