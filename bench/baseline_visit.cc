@@ -3,7 +3,8 @@
 // Reads the settings and the eight state files of the game directory it is started in, then
 // saves the five world files of a visit through the same durable, all-or-nothing commit as the
 // door's save. Everything a real visit adds on top (screens, the menu, decoding and encoding
-// the records) is what the benchmark compares against this.
+// the records) is what the benchmark compares against this. With --no-save it only reads: the
+// floor of a visit that changes nothing, and with the save, of one save.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@
 #include "state/settings.h"
 #include "state/state_files.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const bool save = !(argc == 2 && std::string(argv[1]) == "--no-save");
   const std::filesystem::path dir = ".";
   try {
     const krm::Settings settings = krm::readSettings(dir);
@@ -21,14 +23,14 @@ int main() {
       state.push_back({name, krm::readWholeFile(dir, name)});
     }
     // A visit saves the world files in the door's order: message, names, shell, players, map.
-    std::vector<krm::FileImage> save;
+    std::vector<krm::FileImage> images;
     for (const char* name :
          {krm::kMessageFile, krm::kNamesFile, krm::kShellFile, krm::kPlayersFile, krm::kMapFile}) {
       for (const krm::FileImage& f : state) {
-        if (f.name == name) save.push_back(f);
+        if (f.name == name) images.push_back(f);
       }
     }
-    krm::commitFiles(dir, save);
+    if (save) krm::commitFiles(dir, images);
     // Reading the settings is part of every visit; their values are not needed here.
     static_cast<void>(settings);
     return 0;

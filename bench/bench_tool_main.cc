@@ -2,7 +2,8 @@
 //
 //   krm-bench-tool make-game DIR
 //   krm-bench-tool measure --game DIR --krm PATH --baseline PATH --empty PATH
-//                          [--runs N] [--warmup N] [--turn]
+//                          [--runs N] [--warmup N] [--turn] [--orders 'KEYS ...']
+//                          [--baseline-arg ARG]
 //   krm-bench-tool visit --game DIR -- COMMAND...     (one scripted visit; drop parameters added)
 //   krm-bench-tool door-writes DIR                    (the same visit in this process)
 //
@@ -10,7 +11,9 @@
 // and again, so that a slow phase of the machine falls on all three alike. It prints NAME=value
 // lines for the benchmark script. With --turn every visit of krm finds the game as it was
 // before the day's turn and runs it; otherwise the first (warm-up) visit runs the turn and the
-// measured ones find it done, which is every visit but the first of a day.
+// measured ones find it done, which is every visit but the first of a day. --orders gives the
+// menu orders the visit gives before it quits (blank-separated, "~" for Enter); --baseline-arg
+// an argument for the baseline (--no-save: it only reads).
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -79,6 +82,7 @@ int usage() {
                "usage: krm-bench-tool make-game DIR\n"
                "       krm-bench-tool measure --game DIR --krm PATH --baseline PATH --empty PATH"
                " [--runs N] [--warmup N] [--turn]\n"
+               "                              [--orders 'KEYS ...'] [--baseline-arg ARG]\n"
                "       krm-bench-tool visit --game DIR -- COMMAND...\n"
                "       krm-bench-tool door-writes DIR\n");
   return 2;
@@ -115,6 +119,8 @@ int measure(const std::vector<std::string>& args) {
   int runs = 30;
   int warmup = 3;
   bool turn = false;
+  std::vector<std::string> orders;
+  std::vector<std::string> baselineArgs;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
@@ -136,6 +142,10 @@ int measure(const std::vector<std::string>& args) {
       warmup = *n;
     } else if (a == "--turn") {
       turn = true;
+    } else if (a == "--orders" && hasValue) {
+      orders = krm::bench::parseOrders(args[++i]);
+    } else if (a == "--baseline-arg" && hasValue) {
+      baselineArgs.push_back(args[++i]);
     } else {
       return usage();
     }
@@ -154,8 +164,10 @@ int measure(const std::vector<std::string>& args) {
   std::vector<double> keys;
   for (int i = 0; i < warmup + runs; ++i) {
     if (turn) krm::bench::writeFilesPlain(game, beforeTurn);
-    const RunResult k = krm::bench::runOnPipes(krmCommand, game, true);
-    const RunResult b = krm::bench::runOnPipes({baselinePath}, game, false);
+    const RunResult k = krm::bench::runOnPipes(krmCommand, game, true, orders);
+    std::vector<std::string> baselineCommand = {baselinePath};
+    baselineCommand.insert(baselineCommand.end(), baselineArgs.begin(), baselineArgs.end());
+    const RunResult b = krm::bench::runOnPipes(baselineCommand, game, false);
     const RunResult e = krm::bench::runOnPipes({emptyPath}, game, false);
     if (i < warmup) continue;
     door.add(k);

@@ -37,7 +37,7 @@ void typeKeys(int fd, const std::string& keys) {
 }  // namespace
 
 RunResult runOnPipes(const std::vector<std::string>& argv, const std::filesystem::path& dir,
-                     bool answerPrompts) {
+                     bool answerPrompts, const std::vector<std::string>& orders) {
   if (argv.empty()) throw std::runtime_error("no program to run");
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -68,7 +68,7 @@ RunResult runOnPipes(const std::vector<std::string>& argv, const std::filesystem
   ::close(out[1]);
 
   RunResult result;
-  PromptAnswers answers;
+  PromptAnswers answers(orders);
   char buffer[16384];
   for (;;) {
     const ssize_t n = ::read(out[0], buffer, sizeof buffer);

@@ -22,9 +22,10 @@ struct RunResult {
 };
 
 // Starts argv[0] (searched on PATH when it has no slash) in dir with standard input and output
-// on pipes, answers its prompts when answerPrompts is set (PromptAnswers), and waits for it.
+// on pipes, answers its prompts when answerPrompts is set (PromptAnswers, with the orders at its
+// menus), and waits for it.
 // Standard error goes where the runner's goes. Throws std::runtime_error when it cannot start.
 RunResult runOnPipes(const std::vector<std::string>& argv, const std::filesystem::path& dir,
-                     bool answerPrompts);
+                     bool answerPrompts, const std::vector<std::string>& orders = {});
 
 }  // namespace krm::bench

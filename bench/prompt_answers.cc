@@ -41,9 +41,29 @@ std::string PromptAnswers::answer(std::string_view output) {
   }
   std::sort(found.begin(), found.end());
   std::string keys;
-  for (const auto& f : found) keys += f.second;
+  for (const auto& f : found) {
+    if (f.second == 'Q' && nextOrder_ < orders_.size()) {
+      keys += orders_[nextOrder_++];
+    } else {
+      keys += f.second;
+    }
+  }
   if (tail_.size() > kTailKept) tail_.erase(0, tail_.size() - kTailKept);
   return keys;
+}
+
+std::vector<std::string> parseOrders(std::string_view text) {
+  std::vector<std::string> orders;
+  std::string order;
+  for (const char c : text) {
+    if (c == ' ') {
+      if (!order.empty()) orders.push_back(std::exchange(order, {}));
+    } else {
+      order += c == '~' ? '\r' : c;
+    }
+  }
+  if (!order.empty()) orders.push_back(order);
+  return orders;
 }
 
 bool PromptTerminal::send(std::string_view bytes) {

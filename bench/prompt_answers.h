@@ -9,20 +9,31 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "door/terminal.h"
 
 namespace krm::bench {
 
-// Watches the door's output and says which keys it asks for.
+// Watches the door's output and says which keys it asks for. Given orders, the menu prompts
+// are answered with them, one whole order (its keys and those of its own prompts) at each,
+// before the Q.
 class PromptAnswers {
  public:
+  PromptAnswers() = default;
+  explicit PromptAnswers(std::vector<std::string> orders) : orders_(std::move(orders)) {}
   // The keys that the new output asks for, in order (empty when it asks for none).
   std::string answer(std::string_view output);
 
  private:
   std::string tail_;  // the last bytes seen, so that a prompt split over two sends is found
+  std::vector<std::string> orders_;
+  size_t nextOrder_ = 0;
 };
+
+// Orders as the benchmark script writes them: separated by blanks, with "~" for Enter.
+std::vector<std::string> parseOrders(std::string_view text);
 
 // A terminal for a visit inside the benchmark process: answers the prompts, counts the sends.
 class PromptTerminal final : public Terminal {

@@ -15,6 +15,9 @@
 #    durable commit. The two run in turn, with an empty C++ program, many times; CPU time
 #    (user + system) and wall time come from the kernel (wait4) for each process alone.
 #    Target: krm's CPU time at most 1.5 x the baseline's (ratio of the medians).
+# 1b. The same with read-only orders, against the baseline that only reads and the one that also
+#    saves (target: at most 1.3 x the latter), and ten committed orders: one order's CPU time
+#    (the visit with them less the visit without) against one save's (target: at most 1.3 x).
 # 2. The daily turn of the benchmark game (ten tanks at speed over mines, forty strikes of all
 #    three kinds), from Google Benchmark. Target: under 1 ms of CPU.
 # 3. strace -c -e trace=write of the same visit and of the baseline; the difference is what krm
@@ -82,6 +85,26 @@ measure() {
 measure --runs "$runs" "$work/measure.txt"
 read_values m_ <"$work/measure.txt"
 
+echo "== side by side: read-only orders, committed orders and their floors"
+# A visit of read-only orders (the scans, the statuses, the scores, the map) writes nothing:
+# it is held against the baseline that only reads (--no-save) and, as asked of it, against the
+# baseline that also saves the five world files durably. Ten expert-mode toggles are ten
+# committed orders; one order's cost (the visit with them less the same visit without) is held
+# against one save's (the baseline with its save less the baseline without).
+read_only_orders="T S P V * I R L T S"
+ten_orders="X X X X X X X X X X"
+measure --runs "$runs" --orders "$read_only_orders" --baseline-arg --no-save "$work/ro.txt"
+read_values ro_ <"$work/ro.txt"
+measure --runs "$runs" --orders "$read_only_orders" "$work/ro_save.txt"
+read_values rs_ <"$work/ro_save.txt"
+measure --runs "$runs" --orders "$ten_orders" "$work/orders.txt"
+read_values o_ <"$work/orders.txt"
+measure --runs "$runs" --baseline-arg --no-save "$work/none.txt"
+read_values n_ <"$work/none.txt"
+order_ms=$(awk "BEGIN { printf \"%.4f\", ($o_krm_cpu_ms_median - $n_krm_cpu_ms_median) / 10 }")
+save_ms=$(awk "BEGIN { printf \"%.4f\", $o_baseline_cpu_ms_median - $n_baseline_cpu_ms_median }")
+order_ratio=$(awk "BEGIN { printf \"%.2f\", ($save_ms > 0) ? $order_ms / $save_ms : 0 }")
+
 echo "== write calls"
 "$tool" door-writes "$game" >"$work/door.txt"
 read_values d_ <"$work/door.txt"
@@ -145,6 +168,11 @@ printf 'scripted visit, wall ms (median)  krm %.3f   baseline %.3f   ratio %.2f 
   "$m_krm_wall_ms_median" "$m_baseline_wall_ms_median" "$m_wall_ratio_median" "$m_wall_ratio_mean"
 printf 'visit with the turn, CPU ms       krm %.3f   baseline %.3f   ratio %.2f; wall ratio %.2f\n' \
   "$t_krm_cpu_ms_median" "$t_baseline_cpu_ms_median" "$t_cpu_ratio_median" "$t_wall_ratio_median"
+printf 'read-only visit, CPU ms (median)  krm %.3f   reading floor %.3f   ratio %.2f; floor with a save %.3f, ratio %.2f\n' \
+  "$ro_krm_cpu_ms_median" "$ro_baseline_cpu_ms_median" "$ro_cpu_ratio_median" \
+  "$rs_baseline_cpu_ms_median" "$rs_cpu_ratio_median"
+printf 'one committed order, CPU ms        krm %.3f   one save %.3f   ratio %.2f\n' \
+  "$order_ms" "$save_ms" "$order_ratio"
 printf 'daily turn (benchmark game)       %.4f ms CPU\n' "$turn_ms"
 printf 'write calls of the visit          %d (baseline %d): %d to the caller for %d door writes, %d bytes, %d lines, %d keys\n' \
   "$krm_writes" "$baseline_writes" "$caller_writes" "$d_door_writes" "$v_output_bytes" \
@@ -159,6 +187,9 @@ echo
 echo "== targets"
 check "krm CPU time at most 1.5 x the baseline's (${m_cpu_ratio_median})" \
   "$m_cpu_ratio_median <= 1.5"
+check "read-only visit at most 1.3 x the floor of its I/O with a save (${rs_cpu_ratio_median})" \
+  "$rs_cpu_ratio_median <= 1.3"
+check "one committed order at most 1.3 x one save (${order_ratio})" "$order_ratio <= 1.3"
 check "daily turn under 1 ms of CPU (${turn_ms} ms)" "$turn_ms < 1"
 check "at most one write call per door write (${caller_writes} <= ${d_door_writes})" \
   "$caller_writes <= $d_door_writes"
