@@ -87,7 +87,10 @@ void readWorld(Context& ctx, GameSession& game) {
 }
 
 bool refreshWorld(Context& ctx, GameSession& game) {
-  recoverCommit(game.dir);
+  // Only a commit cut short after its marker leaves the files half replaced. The .new files
+  // of one cut short before it do no harm: the next commit replaces them or fails on them
+  // before its own marker, and the next visit's start drops them.
+  if (completeCommitNames(game.dir)) recoverCommit(game.dir);
   if (game.stamp.current(game.dir)) return false;
   readWorld(ctx, game);
   return true;
