@@ -149,7 +149,8 @@ TEST_P(StalledOrder, IsCancelledOnlyWhenItKeepsAWaitingCommanderOverTheLimit) {
   const bool toldCancelled =
       term.output.find("Another commander waited too long") != std::string::npos;
   EXPECT_EQ(toldCancelled, c.cancelled) << visible(term.output);
-  const PlayerRecord& me = saved().players[1];
+  const GameState after = saved();
+  const PlayerRecord& me = after.players[1];
   EXPECT_EQ(me.heading, c.cancelled ? world.players[1].heading : 90) << visible(term.output);
   EXPECT_EQ(me.targetSpeed, c.cancelled ? world.players[1].targetSpeed : 5);
   EXPECT_NE(term.output.find("+++ Saving +++"), std::string::npos);
