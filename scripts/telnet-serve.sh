@@ -113,11 +113,17 @@ case ${TERM:-dumb} in
   *) terminal=ansi ;;
 esac
 
+# telnetd closes the connection as soon as this script ends and drops what it has not relayed
+# yet: the door's last lines get a moment to go out.
 if [ -n "$filter" ]; then
   "$krm" "$account" "$cols" "$minutes" "$terminal" "${words[@]}" | "$filter"
-  exit "${PIPESTATUS[0]}"
+  code=${PIPESTATUS[0]}
+else
+  "$krm" "$account" "$cols" "$minutes" "$terminal" "${words[@]}"
+  code=$?
 fi
-exec "$krm" "$account" "$cols" "$minutes" "$terminal" "${words[@]}"
+sleep 0.5
+exit "$code"
 VISIT
 } >"$work/visit"
 chmod 755 "$work/visit"
