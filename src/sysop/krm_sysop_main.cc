@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "sysop/accounts_command.h"
 #include "sysop/sysop_commands.h"
 
 int main(int argc, char** argv) {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
       "it; exit 1 when it found something");
   CLI::App* settings = app.add_subcommand("settings", "the 56 settings with names and values");
   for (CLI::App* sub : {scores, list, show, check, settings}) sub->fallthrough();
+  const AccountsCli& accounts = addAccountsCommand(app);
 
   try {
     app.parse(argc, argv);
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     r = checkCommand(read);
   } else if (settings->parsed()) {
     r = settingsCommand(read);
+  } else if (accounts.command->parsed()) {
+    r = runAccountsCommand(accounts, read.dir);
   }
   std::fwrite(r.out.data(), 1, r.out.size(), stdout);
   std::fwrite(r.err.data(), 1, r.err.size(), stderr);
