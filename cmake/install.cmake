@@ -9,7 +9,7 @@
 
 add_subdirectory(${PROJECT_SOURCE_DIR}/tools ${PROJECT_BINARY_DIR}/tools)
 
-install(TARGETS krm krm-init krm-cp437 krm-sysop RUNTIME DESTINATION bin)
+install(TARGETS krm krm-init krm-cp437 krm-sysop krm-login RUNTIME DESTINATION bin)
 install(PROGRAMS
         ${PROJECT_SOURCE_DIR}/scripts/krm-newgame
         ${PROJECT_SOURCE_DIR}/scripts/krm-door
@@ -34,7 +34,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 if(KRM_BUILD_TESTS)
   # The install test installs this build tree, so everything it installs must be built.
   if(TARGET e2e_tests)
-    add_dependencies(e2e_tests krm-cp437 krm-sysop)
+    add_dependencies(e2e_tests krm-cp437 krm-sysop krm-login)
   endif()
   include(${CMAKE_CURRENT_LIST_DIR}/shell_tests.cmake)
 endif()
