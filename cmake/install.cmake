@@ -27,7 +27,20 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/man/krm-door.6
         ${PROJECT_SOURCE_DIR}/man/krm-cp437.6
         ${PROJECT_SOURCE_DIR}/man/krm-sysop.6
+        ${PROJECT_SOURCE_DIR}/man/krm-login.6
         DESTINATION share/man/man6)
+# The servers without a BBS and the web page they serve (its terminal parts vendored from npm,
+# with their licences).
+install(PROGRAMS
+        ${PROJECT_SOURCE_DIR}/scripts/telnet-serve.sh
+        ${PROJECT_SOURCE_DIR}/scripts/web-serve.sh
+        DESTINATION share/krm)
+install(FILES
+        ${PROJECT_SOURCE_DIR}/web/index.html
+        ${PROJECT_SOURCE_DIR}/web/krm.js
+        ${PROJECT_SOURCE_DIR}/web/krm.css
+        DESTINATION share/krm/web)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/vendor/ DESTINATION share/krm/web/vendor)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION share/doc/krm)
 

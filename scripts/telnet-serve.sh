@@ -75,10 +75,16 @@ esac
 game=$(cd "$game" && pwd) || { echo "$me: no game directory $1" >&2; exit 1; }
 [ -f "$game/players.tnk" ] || { echo "$me: $game holds no game; run krm-newgame first" >&2; exit 1; }
 
+# Installed, the script is in share/krm/ and the programs in bin/ of the same prefix.
+here=$(cd "$(dirname "$0")" && pwd)
 find_program() {  # NAME ENVIRONMENT-VALUE BUILD-PATH
   if [ -n "$2" ]; then echo "$2"; return; fi
   command -v "$1" 2>/dev/null && return
-  [ -x "$3" ] && echo "$3"
+  local path
+  for path in "$3" "$here/../../bin/$1"; do
+    [ -x "$path" ] && echo "$path" && return
+  done
+  return 0
 }
 krm=$(find_program krm "${KRM_BIN:-}" "$root/build/src/krm")
 [ -n "$krm" ] || { echo "$me: krm not found (set KRM_BIN)" >&2; exit 1; }

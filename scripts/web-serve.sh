@@ -75,10 +75,16 @@ esac
 game=$(cd "$game" && pwd) || { echo "$me: no game directory $1" >&2; exit 1; }
 [ -f "$game/players.tnk" ] || { echo "$me: $game holds no game; run krm-newgame first" >&2; exit 1; }
 
+# Installed, the script is in share/krm/ and the programs in bin/ of the same prefix.
+here=$(cd "$(dirname "$0")" && pwd)
 find_program() {  # NAME ENVIRONMENT-VALUE BUILD-PATH
   if [ -n "$2" ]; then echo "$2"; return; fi
   command -v "$1" 2>/dev/null && return
-  [ -x "$3" ] && echo "$3"
+  local path
+  for path in "$3" "$here/../../bin/$1"; do
+    [ -x "$path" ] && echo "$path" && return
+  done
+  return 0
 }
 krm=$(find_program krm "${KRM_BIN:-}" "$root/build/src/krm")
 [ -n "$krm" ] || { echo "$me: krm not found (set KRM_BIN)" >&2; exit 1; }
@@ -87,7 +93,7 @@ login=$(find_program krm-login "${KRM_LOGIN_BIN:-}" "$root/build/src/krm-login")
 krm=$(readlink -f "$krm") login=$(readlink -f "$login")
 page=${KRM_WEB_DIR:-}
 if [ -z "$page" ]; then
-  for candidate in "$root/share/krm/web" "$root/web"; do
+  for candidate in "$here/web" "$root/web"; do
     [ -f "$candidate/index.html" ] && page=$candidate && break
   done
 fi

@@ -16,6 +16,8 @@ chromium=$(command -v chromium || command -v chromium-browser || true)
 need_env KRM_BIN KRM_INIT_BIN KRM_LOGIN_BIN KRM_SYSOP_BIN KRM_CP437_BIN KRM_SOURCE_DIR
 [ -f "$KRM_SOURCE_DIR/web/node_modules/playwright-core/package.json" ] ||
   skip "playwright-core is not installed (scripts/setup.sh runs npm ci in web/)"
+# The page's vendored terminal is the one pinned in web/package-lock.json.
+bash "$KRM_SOURCE_DIR/scripts/web-vendor.sh" --check || fail "web/vendor/ is not the pinned version"
 
 work=$(mktemp -d)
 servers=()
