@@ -72,9 +72,10 @@ function connect() {
   term.reset();
   again.hidden = true;
   status.textContent = "Connecting…";
-  const scheme = location.protocol === "https:" ? "wss:" : "ws:";
-  const url = scheme + "//" + location.host + "/visit?cols=" + term.cols;
-  const ws = new WebSocket(url);
+  // Beside the page, so that a reverse proxy may serve it under a path of its own.
+  const url = new URL("visit?cols=" + term.cols, location.href);
+  url.protocol = location.protocol === "https:" ? "wss:" : "ws:";
+  const ws = new WebSocket(url.href);
   ws.binaryType = "arraybuffer";
   socket = ws;
   ws.onopen = () => {
