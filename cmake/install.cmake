@@ -35,6 +35,7 @@ install(PROGRAMS
         ${PROJECT_SOURCE_DIR}/scripts/telnet-serve.sh
         ${PROJECT_SOURCE_DIR}/scripts/web-serve.sh
         DESTINATION share/krm)
+install(FILES ${PROJECT_SOURCE_DIR}/scripts/serve-common.sh DESTINATION share/krm)
 install(FILES
         ${PROJECT_SOURCE_DIR}/web/index.html
         ${PROJECT_SOURCE_DIR}/web/krm.js

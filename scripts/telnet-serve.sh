@@ -64,43 +64,14 @@ fi
 [ -n "$address" ] || address=127.0.0.1
 # An address is an IPv4 or IPv6 literal: socat takes nothing else from it.
 [[ $address =~ ^[0-9a-fA-F.:]{2,45}$ ]] || { echo "$me: -a wants an IP address" >&2; exit 2; }
-# The door reads the time as a real number; one beyond a double's range would read as 0.
-minutes=$(awk -v t="$minutes" 'BEGIN { m = t + 0; if (m > 32767) m = 32767; printf "%.2f", m }')
-
-root=$(cd "$(dirname "$0")/.." && pwd)
-case $1 in
-  /*) game=$1 ;;
-  *) game=./$1 ;;  # neither an option of cd nor looked up in CDPATH
-esac
-game=$(cd "$game" && pwd) || { echo "$me: no game directory $1" >&2; exit 1; }
-[ -f "$game/players.tnk" ] || { echo "$me: $game holds no game; run krm-newgame first" >&2; exit 1; }
-
-# Installed, the script is in share/krm/ and the programs in bin/ of the same prefix.
-here=$(cd "$(dirname "$0")" && pwd)
-find_program() {  # NAME ENVIRONMENT-VALUE BUILD-PATH
-  if [ -n "$2" ]; then echo "$2"; return; fi
-  command -v "$1" 2>/dev/null && return
-  local path
-  for path in "$3" "$here/../../bin/$1"; do
-    [ -x "$path" ] && echo "$path" && return
-  done
-  return 0
-}
-krm=$(find_program krm "${KRM_BIN:-}" "$root/build/src/krm")
-[ -n "$krm" ] || { echo "$me: krm not found (set KRM_BIN)" >&2; exit 1; }
-krm=$(readlink -f "$krm")
+. "$(dirname "$0")/serve-common.sh"
+minutes=$(capped_minutes "$minutes")
+game_directory "$1"
+krm=$(program krm KRM_BIN)
 login=""
-if [ "$nopassword" = 0 ]; then
-  login=$(find_program krm-login "${KRM_LOGIN_BIN:-}" "$root/build/src/krm-login")
-  [ -n "$login" ] || { echo "$me: krm-login not found (set KRM_LOGIN_BIN)" >&2; exit 1; }
-  login=$(readlink -f "$login")
-fi
+[ "$nopassword" = 1 ] || login=$(program krm-login KRM_LOGIN_BIN)
 filter=""
-if [ "$utf8" = 1 ]; then
-  filter=$(find_program krm-cp437 "${KRM_CP437_BIN:-}" "$root/build/tools/krm-cp437")
-  [ -n "$filter" ] || { echo "$me: krm-cp437 not found (set KRM_CP437_BIN)" >&2; exit 1; }
-  filter=$(readlink -f "$filter")
-fi
+[ "$utf8" = 0 ] || filter=$(program krm-cp437 KRM_CP437_BIN)
 
 for tool in socat /usr/sbin/telnetd; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$me: $tool is missing; run scripts/setup.sh" >&2; exit 1; }

@@ -65,35 +65,14 @@ if [ -n "$cert$key" ]; then
   [ -n "$cert" ] && [ -n "$key" ] || { echo "$me: -s and -k go together" >&2; exit 2; }
   [ -r "$cert" ] && [ -r "$key" ] || { echo "$me: cannot read $cert or $key" >&2; exit 1; }
 fi
-minutes=$(awk -v t="$minutes" 'BEGIN { m = t + 0; if (m > 32767) m = 32767; printf "%.2f", m }')
-
-root=$(cd "$(dirname "$0")/.." && pwd)
-case $1 in
-  /*) game=$1 ;;
-  *) game=./$1 ;;
-esac
-game=$(cd "$game" && pwd) || { echo "$me: no game directory $1" >&2; exit 1; }
-[ -f "$game/players.tnk" ] || { echo "$me: $game holds no game; run krm-newgame first" >&2; exit 1; }
-
-# Installed, the script is in share/krm/ and the programs in bin/ of the same prefix.
-here=$(cd "$(dirname "$0")" && pwd)
-find_program() {  # NAME ENVIRONMENT-VALUE BUILD-PATH
-  if [ -n "$2" ]; then echo "$2"; return; fi
-  command -v "$1" 2>/dev/null && return
-  local path
-  for path in "$3" "$here/../../bin/$1"; do
-    [ -x "$path" ] && echo "$path" && return
-  done
-  return 0
-}
-krm=$(find_program krm "${KRM_BIN:-}" "$root/build/src/krm")
-[ -n "$krm" ] || { echo "$me: krm not found (set KRM_BIN)" >&2; exit 1; }
-login=$(find_program krm-login "${KRM_LOGIN_BIN:-}" "$root/build/src/krm-login")
-[ -n "$login" ] || { echo "$me: krm-login not found (set KRM_LOGIN_BIN)" >&2; exit 1; }
-krm=$(readlink -f "$krm") login=$(readlink -f "$login")
+. "$(dirname "$0")/serve-common.sh"
+minutes=$(capped_minutes "$minutes")
+game_directory "$1"
+krm=$(program krm KRM_BIN)
+login=$(program krm-login KRM_LOGIN_BIN)
 page=${KRM_WEB_DIR:-}
 if [ -z "$page" ]; then
-  for candidate in "$here/web" "$root/web"; do
+  for candidate in "$serve_here/web" "$serve_root/web"; do
     [ -f "$candidate/index.html" ] && page=$candidate && break
   done
 fi

@@ -260,6 +260,7 @@ TEST_F(Installed, PutsEveryFileWhereTheSysopLooksForIt) {
       {"bin/krm-login", true},
       {"share/krm/telnet-serve.sh", true},
       {"share/krm/web-serve.sh", true},
+      {"share/krm/serve-common.sh", false},
       {"share/krm/web/index.html", false},
       {"share/krm/web/krm.js", false},
       {"share/krm/web/vendor/xterm.js", false},
