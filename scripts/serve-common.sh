@@ -36,3 +36,22 @@ program() {
 capped_minutes() {
   awk -v t="$1" 'BEGIN { m = t + 0; if (m > 32767) m = 32767; printf "%.2f", m }'
 }
+
+# serve_work_dir KIND: makes work, a private directory (path without blanks or commas) for the
+# visit script, removed with the server when the script ends; Ctrl-C and SIGTERM end it.
+serve_work_dir() {
+  work=$(mktemp -d "/tmp/krm-$1.XXXXXX")
+  server=""
+  trap '[ -z "$server" ] || kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+  trap 'exit 0' INT TERM
+}
+
+# serve_run COMMAND...: runs the server until it ends or the script is stopped; its status.
+serve_run() {
+  local status=0
+  "$@" &
+  server=$!
+  wait "$server" || status=$?
+  server=""
+  exit "$status"
+}

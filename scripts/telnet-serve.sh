@@ -79,14 +79,7 @@ done
 
 # telnetd clears the environment and socat splits its command at blanks, so the visit script
 # carries its settings itself and lives at a path without blanks or commas.
-work=$(mktemp -d /tmp/krm-telnet.XXXXXX)
-server=""
-cleanup() {
-  [ -z "$server" ] || kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 0' INT TERM
+serve_work_dir telnet
 
 {
   echo '#!/usr/bin/env bash'
@@ -144,10 +137,5 @@ chmod 755 "$work/visit"
 echo "$me: serving $game on $address port $port (telnet $address $port); Ctrl-C stops"
 family=TCP4 bind=$address
 if [[ $address == *:* ]]; then family=TCP6 bind="[$address]"; fi
-socat "$family-LISTEN:$port,bind=$bind,reuseaddr,fork" \
-  "EXEC:/usr/sbin/telnetd -h -E $work/visit,nofork" &
-server=$!
-status=0
-wait "$server" || status=$?
-server=""
-exit "$status"
+serve_run socat "$family-LISTEN:$port,bind=$bind,reuseaddr,fork" \
+  "EXEC:/usr/sbin/telnetd -h -E $work/visit,nofork"

@@ -81,14 +81,7 @@ command -v websocketd >/dev/null 2>&1 || { echo "$me: websocketd is missing; run
 
 # The visit script carries its settings itself: websocketd passes it only PATH and the
 # request's CGI variables, of which it reads QUERY_STRING.
-work=$(mktemp -d /tmp/krm-web.XXXXXX)
-server=""
-cleanup() {
-  [ -z "$server" ] || kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 0' INT TERM
+serve_work_dir web
 {
   echo '#!/usr/bin/env bash'
   printf 'game=%q krm=%q login=%q minutes=%q idle=%q register=%q\n' \
@@ -116,9 +109,4 @@ if [ -n "$cert" ]; then
   scheme=https
 fi
 echo "$me: serving $game at $scheme://$address:$port/ ($visits visits at once); Ctrl-C stops"
-websocketd "${options[@]}" "$work/visit" &
-server=$!
-status=0
-wait "$server" || status=$?
-server=""
-exit "$status"
+serve_run websocketd "${options[@]}" "$work/visit"
