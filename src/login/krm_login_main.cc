@@ -17,6 +17,7 @@
 #include "door/fd_terminal.h"
 #include "door/standard_streams.h"
 #include "login/login.h"
+#include "login/password.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
               .count();
         },
         [] { return static_cast<long long>(std::time(nullptr)); },
-        [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }};
+        [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); },
+        [](std::string_view password) { krm::login::matchesNobody(password); }};
     krm::VisitLog log(".");
     krm::login::LoginOptions options;
     options.registration = registration;

@@ -176,6 +176,7 @@ struct Login {
     const std::optional<std::string> password = entry("Password > ", kMostPasswordLength, true);
     if (!password) return LoginResult{};
     if (found == nullptr) {
+      if (link.checkForNobody) link.checkForNobody(*password);
       say(kRefused);
       record(name, 0, "login failed: no such commander");
       slowDown();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "door/terminal.h"
 #include "login/accounts.h"
@@ -31,6 +32,9 @@ struct LoginLink {
   std::function<double()> seconds;    // a steady clock, for the idle limit
   std::function<long long()> now;     // Unix time, for the lockout
   std::function<void(double)> pause;  // waits that many seconds
+  // Spends the time of a password check on a name that does not exist (matchesNobody), so
+  // that the answer does not tell which names do; empty: none.
+  std::function<void(std::string_view)> checkForNobody = {};
 };
 
 struct LoginOptions {

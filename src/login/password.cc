@@ -31,4 +31,13 @@ bool passwordMatches(std::string_view hash, std::string_view password) {
   return ::crypto_pwhash_str_verify(stored, password.data(), password.size()) == 0;
 }
 
+bool matchesNobody(std::string_view password) {
+  // A hash made with the interactive limits of a password that is never asked for.
+  static constexpr const char* kNobody =
+      "$argon2id$v=19$m=65536,t=2,p=1$2asDTaG8SUIkqnjrpqUiJQ$"
+      "eRddEcLINH9YOGO3Vm1pZox2hzFxt24//GUoJxYZnfk";
+  passwordMatches(kNobody, password);
+  return false;
+}
+
 }  // namespace krm::login

@@ -12,5 +12,8 @@ namespace krm::login {
 std::optional<std::string> hashPassword(std::string_view password);
 // True when password is the one the hash was made from.
 bool passwordMatches(std::string_view hash, std::string_view password);
+// Takes as long as passwordMatches on a real hash and is always false: a name that does not
+// exist is answered no sooner than a wrong password.
+bool matchesNobody(std::string_view password);
 
 }  // namespace krm::login

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "login/account_store.h"
+#include "login/password.h"
 #include "support/game_dir.h"
 
 namespace krm::login {
@@ -131,6 +132,25 @@ TEST(AccountStore, WritesMode600WholeAndRefusesLinksAndDamage) {
   EXPECT_TRUE(r.present);
   EXPECT_NE(r.error, "");
   EXPECT_TRUE(r.accounts.empty());
+}
+
+TEST(PasswordHash, Argon2idThatVerifiesOnlyItsPassword) {
+  const std::optional<std::string> hash = hashPassword("secret99");
+  ASSERT_TRUE(hash);
+  EXPECT_TRUE(hash->starts_with("$argon2id$v=19$m=65536,t=2,p=1$"));
+  EXPECT_EQ(hash->find("secret99"), std::string::npos);
+  EXPECT_NE(*hashPassword("secret99"), *hash);  // salted
+  EXPECT_TRUE(passwordMatches(*hash, "secret99"));
+  EXPECT_FALSE(passwordMatches(*hash, "secret98"));
+  EXPECT_FALSE(passwordMatches(*hash, ""));
+  EXPECT_FALSE(passwordMatches("$argon2id$garbage", "secret99"));
+  EXPECT_FALSE(passwordMatches(std::string(200, 'x'), "secret99"));
+  // The stand-in of matchesNobody is a real hash (of a password never asked for), so its
+  // check takes the full time; yet it admits nobody, not even with that password.
+  EXPECT_TRUE(passwordMatches("$argon2id$v=19$m=65536,t=2,p=1$2asDTaG8SUIkqnjrpqUiJQ$"
+                              "eRddEcLINH9YOGO3Vm1pZox2hzFxt24//GUoJxYZnfk",
+                              "krm-no-such-commander"));
+  EXPECT_FALSE(matchesNobody("krm-no-such-commander"));
 }
 
 TEST(AccountStore, TheLockKeepsASecondHolderOut) {

@@ -47,6 +47,7 @@ struct Fixture {
   test::GameDir dir;
   long long now = 1'000'000;
   std::vector<double> pauses;
+  int nobodyChecks = 0;
   std::vector<std::string> logLines;
 
   void add(const std::string& name, long long number, const std::string& password) {
@@ -57,7 +58,8 @@ struct Fixture {
 
   LoginResult login(Caller& caller, bool registration = false, double idle = 300) {
     LoginLink link{caller, [&] { return caller.seconds; }, [&] { return now; },
-                   [&](double s) { pauses.push_back(s); }};
+                   [&](double s) { pauses.push_back(s); },
+                   [&](std::string_view p) { nobodyChecks += !matchesNobody(p); }};
     LoginOptions options;
     options.dir = dir.path();
     options.registration = registration;
@@ -133,6 +135,8 @@ TEST(Login, UnknownNamesLookLikeWrongPasswordsAndRegisterOnlyWhenAllowed) {
   EXPECT_NE(stranger.output.find("Password > ********\r\nWrong name or password."),
             std::string::npos);
   EXPECT_FALSE(f.dir.exists(kAccountsFile));
+  EXPECT_EQ(f.nobodyChecks, 1);  // the time of a check is spent all the same
+  EXPECT_EQ(f.pauses, (std::vector<double>{2}));
   EXPECT_NE(f.log().find("account 0 \"Nobody\": login failed: no such commander\n"),
             std::string::npos);
 
