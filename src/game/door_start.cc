@@ -90,7 +90,7 @@ Options readOptions(const std::vector<std::string>& args) {
       o.idleMinutes = m;
       continue;
     }
-    std::optional<long long> n = parseWholeNumber(*value);
+    std::optional<long long> n = parseWholeNumber(*value, NumberForm::kDecimal);
     if (!n || *n < 0) {
       o.error = name + " wants a whole number, not \"" + *value + "\"";
       return o;
