@@ -31,6 +31,20 @@ program() {
   readlink -f "$found"
 }
 
+# port_number TEXT: the port, 1 to 65535, as a plain number; fails for anything else. Digits
+# are checked before any arithmetic, which wraps round beyond 64 bits.
+port_number() {
+  [[ $1 =~ ^0*([0-9]{1,5})$ ]] || return 1
+  local port=$((10#${BASH_REMATCH[1]}))
+  ((port >= 1 && port <= 65535)) || return 1
+  echo "$port"
+}
+
+# minutes_valid TEXT: minutes as the door's command line takes them, digits and a fraction.
+minutes_valid() {
+  [[ $1 =~ ^[0-9]+([.][0-9]+)?$ ]]
+}
+
 # capped_minutes M: the minutes as the door reads them; more than 32767 gives 32767 (one
 # beyond a double's range would read as 0).
 capped_minutes() {

@@ -49,11 +49,9 @@ while getopts "p:a:m:i:ruNh" opt; do
 done
 shift $((OPTIND - 1))
 [ $# -eq 1 ] && [ -n "$1" ] || usage
-# Digits are checked before any arithmetic, which wraps round beyond 64 bits.
-[[ $port =~ ^0*([0-9]{1,5})$ ]] && port=$((10#${BASH_REMATCH[1]})) && [ "$port" -ge 1 ] &&
-  [ "$port" -le 65535 ] || usage
-[[ $minutes =~ ^[0-9]+([.][0-9]+)?$ ]] || usage
-[[ $idle =~ ^[0-9]{1,4}([.][0-9]+)?$ ]] || usage
+. "$(dirname "$0")/serve-common.sh"
+port=$(port_number "$port") || usage
+minutes_valid "$minutes" && [[ $idle =~ ^[0-9]{1,4}([.][0-9]+)?$ ]] || usage
 if [ "$nopassword" = 1 ]; then
   if [ -n "$address" ] && [ "$address" != 127.0.0.1 ]; then
     echo "$me: -N (no passwords) listens on 127.0.0.1 alone" >&2
@@ -64,7 +62,6 @@ fi
 [ -n "$address" ] || address=127.0.0.1
 # An address is an IPv4 or IPv6 literal: socat takes nothing else from it.
 [[ $address =~ ^[0-9a-fA-F.:]{2,45}$ ]] || { echo "$me: -a wants an IP address" >&2; exit 2; }
-. "$(dirname "$0")/serve-common.sh"
 minutes=$(capped_minutes "$minutes")
 game_directory "$1"
 krm=$(program krm KRM_BIN)

@@ -50,13 +50,11 @@ while getopts "p:a:o:c:m:i:rs:k:h" opt; do
 done
 shift $((OPTIND - 1))
 [ $# -eq 1 ] && [ -n "$1" ] || usage
-# Digits are checked before any arithmetic, which wraps round beyond 64 bits.
-[[ $port =~ ^0*([0-9]{1,5})$ ]] && port=$((10#${BASH_REMATCH[1]})) && [ "$port" -ge 1 ] &&
-  [ "$port" -le 65535 ] || usage
+. "$(dirname "$0")/serve-common.sh"
+port=$(port_number "$port") || usage
 [[ $visits =~ ^0*([0-9]{1,4})$ ]] && visits=$((10#${BASH_REMATCH[1]})) && [ "$visits" -ge 1 ] ||
   usage
-[[ $minutes =~ ^[0-9]+([.][0-9]+)?$ ]] || usage
-[[ $idle =~ ^[0-9]{1,4}([.][0-9]+)?$ ]] || usage
+minutes_valid "$minutes" && [[ $idle =~ ^[0-9]{1,4}([.][0-9]+)?$ ]] || usage
 [[ $address =~ ^(\[[0-9a-fA-F:]{2,45}\]|[0-9.]{7,15}|localhost)$ ]] ||
   { echo "$me: -a wants an IP address (IPv6 in brackets)" >&2; exit 2; }
 [[ -z $origins || $origins =~ ^[A-Za-z0-9.:,\[\]-]{1,1000}$ ]] ||
@@ -65,7 +63,6 @@ if [ -n "$cert$key" ]; then
   [ -n "$cert" ] && [ -n "$key" ] || { echo "$me: -s and -k go together" >&2; exit 2; }
   [ -r "$cert" ] && [ -r "$key" ] || { echo "$me: cannot read $cert or $key" >&2; exit 1; }
 fi
-. "$(dirname "$0")/serve-common.sh"
 minutes=$(capped_minutes "$minutes")
 game_directory "$1"
 krm=$(program krm KRM_BIN)

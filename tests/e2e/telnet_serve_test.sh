@@ -53,14 +53,19 @@ hex=$(printf '%04X' "$port")
 awk -v p="$hex" '$2 == "0100007F:" p && $4 == "0A" { found = 1 } END { exit !found }' /proc/net/tcp ||
   fail "the server does not listen on 127.0.0.1 alone"
 
-tm new-session -d -s call -x 90 -y 50 \
-  "env -i PATH=$PATH HOME=$work TERM=xterm telnet 127.0.0.1 $port; echo telnet-ended; sleep 30"
-pane=call:0.0
+# login SESSION NAME PASSWORD: a telnet client in a tmux session of its own gives a name and a
+# password; pane is its pane.
+login() {
+  tm new-session -d -s "$1" -x 90 -y 50 \
+    "env -i PATH=$PATH HOME=$work TERM=xterm telnet 127.0.0.1 $port; echo telnet-ended; sleep 30"
+  pane=$1:0.0
+  wait_for "$pane" 'Commander name >'
+  tm send-keys -t "$pane" "$2" Enter
+  wait_for "$pane" 'Password >'
+  tm send-keys -t "$pane" "$3" Enter
+}
 
-wait_for "$pane" 'Commander name >'
-tm send-keys -t "$pane" 'wire runner' Enter
-wait_for "$pane" 'Password >'
-tm send-keys -t "$pane" 'secret 99' Enter
+login call 'wire runner' 'secret 99'
 wait_for "$pane" 'Welcome, commander Wire Runner.'
 screen_text "$pane" | grep -qF 'secret' && fail "the password was echoed"
 wait_for "$pane" '[PAUSE]'
@@ -89,13 +94,7 @@ cmp -s "$work/players.before" "$work/game/players.tnk" && fail "players.tnk was 
 
 # A wrong password: refused, and krm never starts (the visit log has no second visit).
 cp "$work/game/players.tnk" "$work/players.after"
-tm new-session -d -s wrong -x 90 -y 50 \
-  "env -i PATH=$PATH HOME=$work TERM=xterm telnet 127.0.0.1 $port; echo telnet-ended; sleep 30"
-pane=wrong:0.0
-wait_for "$pane" 'Commander name >'
-tm send-keys -t "$pane" 'Wire Runner' Enter
-wait_for "$pane" 'Password >'
-tm send-keys -t "$pane" 'not it at all' Enter
+login wrong 'Wire Runner' 'not it at all'
 wait_for "$pane" 'Wrong name or password.' 20
 for guess in 'secret 98' 'Secret 99'; do
   wait_for "$pane" 'Commander name >' 20
