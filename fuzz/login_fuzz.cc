@@ -61,9 +61,9 @@ void checkEntries(std::string_view keys, bool masked) {
       if (nameProblem(name).empty()) {
         fuzz::require(!name.empty() && name.size() <= kMostNameLength, "a name is bounded");
         for (char t : name) {
-          fuzz::require(std::isalnum(static_cast<unsigned char>(t)) || t == ' ' || t == '-' ||
-                            t == '_',
-                        "a name has its characters only");
+          fuzz::require(
+              std::isalnum(static_cast<unsigned char>(t)) || t == ' ' || t == '-' || t == '_',
+              "a name has its characters only");
         }
       }
       in.start(limit, masked);

@@ -14,8 +14,8 @@ char lowerAscii(char c) {
 }
 
 bool nameCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
 }
 
 std::vector<std::string_view> splitFields(std::string_view line) {
@@ -126,7 +126,8 @@ AccountsParse parseAccounts(std::string_view bytes) {
       continue;
     }
     const std::vector<std::string_view> f = splitFields(line);
-    if (f.size() != 6) return fail(lineNumber, "has " + std::to_string(f.size()) + " fields, not 6");
+    if (f.size() != 6)
+      return fail(lineNumber, "has " + std::to_string(f.size()) + " fields, not 6");
     Account a;
     a.name = std::string(f[0]);
     if (!nameProblem(a.name).empty()) return fail(lineNumber, "holds no valid name");
@@ -162,8 +163,8 @@ std::string renderAccounts(const std::vector<Account>& accounts) {
   std::string out = std::string(kAccountsHeader) + "\n";
   for (const Account& a : accounts) {
     out += a.name + '\t' + std::to_string(a.number) + '\t' + (a.lockedBySysop ? "locked" : "open") +
-           '\t' + std::to_string(a.failures) + '\t' + std::to_string(a.lockedUntil) + '\t' + a.hash +
-           '\n';
+           '\t' + std::to_string(a.failures) + '\t' + std::to_string(a.lockedUntil) + '\t' +
+           a.hash + '\n';
   }
   return out;
 }
@@ -176,7 +177,8 @@ const Account* findAccount(const std::vector<Account>& accounts, std::string_vie
 }
 
 Account* findAccount(std::vector<Account>& accounts, std::string_view name) {
-  return const_cast<Account*>(findAccount(static_cast<const std::vector<Account>&>(accounts), name));
+  return const_cast<Account*>(
+      findAccount(static_cast<const std::vector<Account>&>(accounts), name));
 }
 
 std::optional<long long> freeAccountNumber(const std::vector<Account>& accounts) {

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   }
   if (door.empty()) door = defaultDoor();
   if (::chdir(dir.c_str()) != 0) {
-    std::fprintf(stderr, "krm-login: no game directory %s: %s\n", dir.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "krm-login: no game directory %s: %s\n", dir.c_str(),
+                 std::strerror(errno));
     return 1;
   }
 

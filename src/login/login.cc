@@ -113,8 +113,8 @@ struct Login {
         say(problem);
         continue;
       }
-      const std::optional<std::string> again = entry("The same password again > ",
-                                                     kMostPasswordLength + 1, true);
+      const std::optional<std::string> again =
+          entry("The same password again > ", kMostPasswordLength + 1, true);
       if (!again) return LoginResult{};
       if (*again != *first) {
         say("The two passwords differ.");

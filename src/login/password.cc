@@ -16,9 +16,9 @@ bool sodiumReady() {
 std::optional<std::string> hashPassword(std::string_view password) {
   if (!sodiumReady()) return std::nullopt;
   char out[crypto_pwhash_STRBYTES];
-  if (::crypto_pwhash_str_alg(out, password.data(), password.size(),
-                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+  if (::crypto_pwhash_str_alg(
+          out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+          crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
     return std::nullopt;
   }
   return std::string(out);

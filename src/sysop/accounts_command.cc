@@ -43,7 +43,7 @@ std::optional<std::string> readPassword() {
     if (!std::getline(std::cin, line)) return std::nullopt;
     return line;
   }
-  termios saved {};
+  termios saved{};
   ::tcgetattr(STDIN_FILENO, &saved);
   termios quiet = saved;
   quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
@@ -64,7 +64,8 @@ std::optional<std::string> readPassword() {
 AccountsCli& addAccountsCommand(CLI::App& app) {
   static AccountsCli cli;
   cli.command = app.add_subcommand(
-      "accounts", "the commanders who log in with krm-login: list, add, remove, lock, unlock, reset");
+      "accounts",
+      "the commanders who log in with krm-login: list, add, remove, lock, unlock, reset");
   cli.command->fallthrough();
   cli.command->require_subcommand(1);
   struct Action {
@@ -146,7 +147,8 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
     Account* found = login::findAccount(list, name);
     LogCaller who;
     if (action == "add") {
-      if (found != nullptr) return failure(kExitFindings, "a commander is already called " + found->name);
+      if (found != nullptr)
+        return failure(kExitFindings, "a commander is already called " + found->name);
       long long number = account;
       if (number == 0) {
         const std::optional<long long> free = login::freeAccountNumber(list);

@@ -48,7 +48,8 @@ TEST(AccountNames, OneToThreeWordsOfSafeCharacters) {
 }
 
 TEST(AccountsFile, RoundTripsAndFindsFreeNumbers) {
-  std::vector<Account> list = {{"Rex", 1, false, 2, 0, kHash}, {"Wire Runner", 3, true, 0, 99, kHash}};
+  std::vector<Account> list = {{"Rex", 1, false, 2, 0, kHash},
+                               {"Wire Runner", 3, true, 0, 99, kHash}};
   const std::string bytes = renderAccounts(list);
   EXPECT_EQ(bytes, std::string(kAccountsHeader) + "\nRex\t1\topen\t2\t0\t" + kHash +
                        "\nWire Runner\t3\tlocked\t0\t99\t" + kHash + "\n");
@@ -78,10 +79,14 @@ TEST(AccountsFile, ADamagedFileIsRefusedWholeWithItsLine) {
       {head + "Rex\t1\topen\t0\t0\n", "line 2: has 5 fields, not 6"},
       {head + good + "REX\t2\topen\t0\t0\t" + kHash + "\n", "line 3: repeats the name REX"},
       {head + good + "Max\t1\topen\t0\t0\t" + kHash + "\n", "line 3: repeats the account number 1"},
-      {head + "Rex\t0\topen\t0\t0\t" + kHash + "\n", "line 2: holds no account number from 1 to 32767"},
-      {head + "Rex\t$10\topen\t0\t0\t" + kHash + "\n", "line 2: holds no account number from 1 to 32767"},
-      {head + "Rex\t32768\topen\t0\t0\t" + kHash + "\n", "line 2: holds no account number from 1 to 32767"},
-      {head + "Rex\t1\tshut\t0\t0\t" + kHash + "\n", "line 2: holds a state other than open or locked"},
+      {head + "Rex\t0\topen\t0\t0\t" + kHash + "\n",
+       "line 2: holds no account number from 1 to 32767"},
+      {head + "Rex\t$10\topen\t0\t0\t" + kHash + "\n",
+       "line 2: holds no account number from 1 to 32767"},
+      {head + "Rex\t32768\topen\t0\t0\t" + kHash + "\n",
+       "line 2: holds no account number from 1 to 32767"},
+      {head + "Rex\t1\tshut\t0\t0\t" + kHash + "\n",
+       "line 2: holds a state other than open or locked"},
       {head + "Rex\t1\topen\t-1\t0\t" + kHash + "\n", "line 2: holds no count of failures"},
       {head + "Rex\t1\topen\t0\tsoon\t" + kHash + "\n", "line 2: holds no lock time"},
       {head + "Rex\t1\topen\t0\t0\tpassword\n", "line 2: holds no Argon2id hash"},
@@ -147,9 +152,10 @@ TEST(PasswordHash, Argon2idThatVerifiesOnlyItsPassword) {
   EXPECT_FALSE(passwordMatches(std::string(200, 'x'), "secret99"));
   // The stand-in of matchesNobody is a real hash (of a password never asked for), so its
   // check takes the full time; yet it admits nobody, not even with that password.
-  EXPECT_TRUE(passwordMatches("$argon2id$v=19$m=65536,t=2,p=1$2asDTaG8SUIkqnjrpqUiJQ$"
-                              "eRddEcLINH9YOGO3Vm1pZox2hzFxt24//GUoJxYZnfk",
-                              "krm-no-such-commander"));
+  EXPECT_TRUE(
+      passwordMatches("$argon2id$v=19$m=65536,t=2,p=1$2asDTaG8SUIkqnjrpqUiJQ$"
+                      "eRddEcLINH9YOGO3Vm1pZox2hzFxt24//GUoJxYZnfk",
+                      "krm-no-such-commander"));
   EXPECT_FALSE(matchesNobody("krm-no-such-commander"));
 }
 

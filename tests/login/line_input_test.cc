@@ -37,11 +37,16 @@ TEST(LineInput, TakesPrintablesErasesAndDropsEverythingElseUnseen) {
       {"DEL and Backspace erase", std::string("Rexx\x7f\x08y\r"), 20, false, "Rey",
        "Rexx\b \b\b \by\r\n", true},
       {"erasing an empty entry echoes nothing", "\x7f\x08\r", 20, false, "", "\r\n", true},
-      {"Ctrl-U and Ctrl-X erase the entry", "ab\x15" "cd\x18" "e\r", 20, false, "e",
-       "ab\b \b\b \bcd\b \b\b \be\r\n", true},
+      {"Ctrl-U and Ctrl-X erase the entry",
+       "ab\x15"
+       "cd\x18"
+       "e\r",
+       20, false, "e", "ab\b \b\b \bcd\b \b\b \be\r\n", true},
       {"arrow keys and function keys are dropped", "a\x1b[A\x1b[1;5Cb\x1bOPc\x1bxd\r", 20, false,
        "abcd", "abcd\r\n", true},
-      {"control bytes and high bytes are dropped", std::string("a\x01\x07\x09\x80\xff\x9b" "b\r"),
+      {"control bytes and high bytes are dropped",
+       std::string("a\x01\x07\x09\x80\xff\x9b"
+                   "b\r"),
        20, false, "ab", "ab\r\n", true},
       {"keys beyond the limit are dropped", "abcdef\r", 3, false, "abc", "abc\r\n", true},
       {"a masked entry echoes stars", "pa\x7fss\r", 20, true, "pss", "**\b \b**\r\n", true},

@@ -183,8 +183,9 @@ TEST(Login, BadNamesHangUpsIdlenessAndADamagedFileAdmitNobodyAndChangeNothing) {
   Caller idle("rex\r");
   idle.hangUp = false;
   EXPECT_FALSE(f.login(idle, false, 300).admitted);
-  EXPECT_NE(idle.output.find("Are you still there? Press a key, or the line closes.\r\nPassword > "),
-            std::string::npos);
+  EXPECT_NE(
+      idle.output.find("Are you still there? Press a key, or the line closes.\r\nPassword > "),
+      std::string::npos);
   EXPECT_NE(idle.output.find("No key for 5 minutes: goodbye."), std::string::npos);
   EXPECT_DOUBLE_EQ(idle.seconds, 300);
   EXPECT_EQ(f.dir.read(kAccountsFile), before);

@@ -74,7 +74,8 @@ TEST(SysopAccounts, RefusalsSayWhyAndLeaveTheFileAsItWas) {
   const Case cases[] = {
       {"add REX", "another1\n", 1, "krm-sysop: a commander is already called Rex\n"},
       {"add Max --account 1", "another1\n", 1, "krm-sysop: account 1 belongs to Rex\n"},
-      {"add 'Bad;Name'", "another1\n", 2, "krm-sysop: A name has letters, digits, '-' and '_' only.\n"},
+      {"add 'Bad;Name'", "another1\n", 2,
+       "krm-sysop: A name has letters, digits, '-' and '_' only.\n"},
       {"add Max", "", 2, "krm-sysop: no password given (or the two differ)\n"},
       {"add Max", "short\n", 2, "krm-sysop: A password has 6 characters at least.\n"},
       {"lock Nobody", "", 1, "krm-sysop: no commander is called Nobody\n"},
