@@ -65,11 +65,6 @@ std::string number(int n) {
 
 std::string applyOrders(World& world, const Orders& o) {
   PlayerRecord& me = world.me();
-  if (!o.repairs.empty()) {
-    std::string keys(o.repairs.begin(), o.repairs.end());
-    if (static_cast<int>(o.repairs.size()) < repairCapacity(world, me)) keys += 'Q';
-    if (!typeInto(world, keys, damageControl) || me.repairsToday == 0) return "repairs";
-  }
   if (o.turret) {
     const std::string keys = number(o.turret->rotation) + number(o.turret->elevation);
     if (!typeInto(world, keys, alterTurret) || me.turretRotation != o.turret->rotation ||
@@ -97,6 +92,11 @@ std::string applyOrders(World& world, const Orders& o) {
     if (!typeInto(world, keys, changeCourseSpeed) || me.targetSpeed != o.course->speed) {
       return "course";
     }
+  }
+  if (!o.repairs.empty()) {
+    std::string keys(o.repairs.begin(), o.repairs.end());
+    if (static_cast<int>(o.repairs.size()) < repairCapacity(world, me)) keys += 'Q';
+    if (!typeInto(world, keys, damageControl) || me.repairsToday == 0) return "repairs";
   }
   if (o.message) {
     const std::string keys = o.message->to + "\r" + o.message->text + "\r";
