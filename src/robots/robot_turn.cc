@@ -27,7 +27,8 @@ RobotRules rulesFor(const World& world) {
 }
 
 // One commander's turn as a visit would take it; "" when done, else why it was skipped.
-std::string takeTurn(World& world, const RobotEntry& entry, const RangeTable& ranges) {
+std::string takeTurn(World& world, const RobotEntry& entry, const RangeTable& ranges,
+                     const Strategy& strategy) {
   PlayerRecord& me = world.me();
   if (me.tankX == 0) return "";  // a destroyed tank has no turn
   if (me.resultsSeen == 0) {
@@ -40,7 +41,7 @@ std::string takeTurn(World& world, const RobotEntry& entry, const RangeTable& ra
     if (world.state.messages[i].recipient == entry.slot) world.state.messages[i] = MessageRecord{};
   }
   Random strategyRng(robotSeed(world.state, entry.slot));
-  const Orders orders = ordersFor(entry.level, view, rulesFor(world), strategyRng);
+  const Orders orders = strategy(entry.level, view, rulesFor(world), strategyRng);
   const std::string refused = applyOrders(world, orders);
   return refused.empty() ? "" : "order refused: " + refused;
 }
@@ -63,6 +64,11 @@ uint32_t robotSeed(const GameState& state, int slot) {
 }
 
 void runRobotTurns(World& world, const RobotRoster& roster, const RobotNote& note) {
+  runRobotTurns(world, roster, note, ordersFor);
+}
+
+void runRobotTurns(World& world, const RobotRoster& roster, const RobotNote& note,
+                   const Strategy& strategy) {
   const int16_t caller = world.state.currentPlayer;
   std::optional<RangeTable> ranges;
   for (const RobotEntry& entry : roster.entries) {
@@ -74,7 +80,7 @@ void runRobotTurns(World& world, const RobotRoster& roster, const RobotNote& not
     const uint32_t seed = world.rng.seed();
     std::string fault;
     try {
-      fault = takeTurn(world, entry, *ranges);
+      fault = takeTurn(world, entry, *ranges, strategy);
     } catch (const std::exception& e) {
       fault = std::string("strategy fault: ") + e.what();
     }

@@ -9,6 +9,7 @@
 
 #include "door/session.h"
 #include "robots/roster.h"
+#include "robots/strategy.h"
 #include "sim/turn_progress.h"
 #include "sim/world.h"
 
@@ -21,6 +22,12 @@ using RobotNote = std::function<void(std::string_view)>;
 // an order its command refuses leaves the game as it was before that commander's turn, and a
 // line in the note. The current player is the same afterwards.
 void runRobotTurns(World& world, const RobotRoster& roster, const RobotNote& note);
+
+// The same with another strategy in place of the levels' own (for tests).
+using Strategy =
+    std::function<Orders(RobotLevel, const RobotView&, const RobotRules&, Random&)>;
+void runRobotTurns(World& world, const RobotRoster& roster, const RobotNote& note,
+                   const Strategy& strategy);
 
 // The daily turn when it is due, then the commanders' turns of dir's roster; true when the
 // turn ran. The one step that both the door's first visit of a day and the nightly
