@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "commands/damage_control.h"
 #include "door/notice.h"
 #include "robots/orders.h"
 #include "robots/strategy.h"
@@ -10,7 +11,6 @@
 #include "sim/daily_turn.h"
 #include "sim/damage.h"
 #include "sim/systems.h"
-#include "commands/damage_control.h"
 
 namespace krm {
 

@@ -24,8 +24,7 @@ using RobotNote = std::function<void(std::string_view)>;
 void runRobotTurns(World& world, const RobotRoster& roster, const RobotNote& note);
 
 // The same with another strategy in place of the levels' own (for tests).
-using Strategy =
-    std::function<Orders(RobotLevel, const RobotView&, const RobotRules&, Random&)>;
+using Strategy = std::function<Orders(RobotLevel, const RobotView&, const RobotRules&, Random&)>;
 void runRobotTurns(World& world, const RobotRoster& roster, const RobotNote& note,
                    const Strategy& strategy);
 

@@ -37,7 +37,7 @@ struct RobotEntry {
 };
 
 struct RobotRoster {
-  std::vector<RobotEntry> entries;  // in slot order, one per slot
+  std::vector<RobotEntry> entries;    // in slot order, one per slot
   std::vector<std::string> problems;  // lines that were not understood, skipped
 
   const RobotEntry* find(int slot) const;

@@ -10,9 +10,9 @@ namespace krm {
 
 namespace {
 
-constexpr int kShellsPerDay = 2;  // a computer commander leaves most of the strike table free
-constexpr int kHomeShells = 6;    // fewer shells than this: back to the base to fill up
-constexpr double kHomeReach = 5;  // km from the base where a tank stops to resupply
+constexpr int kShellsPerDay = 2;    // a computer commander leaves most of the strike table free
+constexpr int kHomeShells = 6;      // fewer shells than this: back to the base to fill up
+constexpr double kHomeReach = 5;    // km from the base where a tank stops to resupply
 constexpr double kFiringRange = 9;  // km the normal level closes to
 constexpr int kCruise = 25;
 constexpr int kArenaMargin = 8;  // km a patrol keeps from the wall
@@ -135,8 +135,8 @@ Orders normalOrders(const RobotView& v, const RobotRules& rules, Random& rng) {
   Orders o;
   if (v.own.tankX == 0) return o;
   constexpr std::array<SystemId, kSystemCount> kRepairOrder = {
-      SystemId::cannon,     SystemId::turret, SystemId::tracking,
-      SystemId::radar,      SystemId::engine, SystemId::navigation,
+      SystemId::cannon,        SystemId::turret,      SystemId::tracking,
+      SystemId::radar,         SystemId::engine,      SystemId::navigation,
       SystemId::damageControl, SystemId::mineDropper, SystemId::risc};
   repairIn(v, rules, o, kRepairOrder);
 

@@ -23,8 +23,8 @@ void seeStrikes(const World& world, RobotView& v) {
       return;
     }
     if (d >= kStrikeSightRange) continue;
-    v.strikes.push_back({roundHalfAway(static_cast<double>(d) / 10.0) * 10,
-                         bearing(me.tankX, me.tankY, x, y)});
+    v.strikes.push_back(
+        {roundHalfAway(static_cast<double>(d) / 10.0) * 10, bearing(me.tankX, me.tankY, x, y)});
     // The base reports what landed on its doorstep.
     if (me.baseX > 0 && distance(me.baseX, me.baseY, x, y) <= kBaseThreatKm) {
       v.baseUnderFire = true;

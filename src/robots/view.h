@@ -44,7 +44,7 @@ struct StrikeInSight {
 struct RobotView {
   int slot = 0;
   std::string name;
-  int day = 0;  // the day of the month of the last turn
+  int day = 0;       // the day of the month of the last turn
   PlayerRecord own;  // the tank's own record, as the status screens show it
   bool itsWorks = false;
   RangeTable shellRangeKm{};  // only when the ITS works
@@ -56,7 +56,7 @@ struct RobotView {
   std::array<int32_t, kPlayerSlots + 1> scores{};
   std::vector<StrikeInSight> strikes;
   std::vector<SeenMessage> messages;
-  bool hitByMine = false;   // the day's results tell of a mine under this tank
+  bool hitByMine = false;      // the day's results tell of a mine under this tank
   bool baseUnderFire = false;  // a strike of the last turn came down near the own base
 };
 

@@ -30,8 +30,7 @@ inline SubcommandRun addRobotsSubcommands(CLI::App& app, const ReadOptions& read
       ->check(CLI::IsMember({"easy", "normal"}))
       ->type_name("LEVEL");
   CLI::App* list = robots->add_subcommand("list", "the ten slots, computer commanders marked");
-  CLI::App* off =
-      robots->add_subcommand("off", "stop a computer commander; its tank stays, idle");
+  CLI::App* off = robots->add_subcommand("off", "stop a computer commander; its tank stays, idle");
   off->add_option("SLOT", *slot, "the slot, 1 to 10")->required()->check(CLI::Range(1, 10));
   CLI::App* on = robots->add_subcommand("on", "let a computer commander take its turns again");
   on->add_option("SLOT", *slot, "the slot, 1 to 10")->required()->check(CLI::Range(1, 10));

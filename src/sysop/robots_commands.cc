@@ -18,8 +18,8 @@ namespace {
 
 // Commander names by slot; a name a caller already uses gets the slot number after it.
 constexpr std::array<const char*, kPlayerSlots + 1> kRobotNames = {
-    "",        "Patton",  "Rommel", "Zhukov",  "Guderian", "Montgomery",
-    "Abrams",  "Bradley", "Leclerc", "Sherman", "Chaffee"};
+    "",       "Patton",  "Rommel",  "Zhukov",  "Guderian", "Montgomery",
+    "Abrams", "Bradley", "Leclerc", "Sherman", "Chaffee"};
 
 CommandResult failure(int code, const std::string& message) {
   return {code, "", "krm-sysop: " + message + "\n"};
@@ -166,11 +166,13 @@ CommandResult maintCommand(const ReadOptions& opts, const Clock& clock) {
     VisitLog log(opts.dir);
     const LogCaller who{0, 0, "krm-sysop maint"};
     int notes = 0;
-    runDailyTurnAndRobots(world, opts.dir, [](TurnMark) {}, [&](std::string_view e) {
-      log.append(who, e);
-      r.err += "krm-sysop: " + std::string(e) + "\n";
-      ++notes;
-    });
+    runDailyTurnAndRobots(
+        world, opts.dir, [](TurnMark) {},
+        [&](std::string_view e) {
+          log.append(who, e);
+          r.err += "krm-sysop: " + std::string(e) + "\n";
+          ++notes;
+        });
     commitFiles(opts.dir, saveImages(g->state));
     g->state.turn.pending = false;
     log.append(who, "daily turn run");

@@ -5,13 +5,13 @@
 #include "door/terminal.h"
 #include "reset/reset.h"
 #include "robots/roster.h"
+#include "sim/systems.h"
 #include "state/codecs.h"
 #include "state/state_files.h"
-#include "sysop/robots_commands.h"
 #include "support/fake_clock.h"
 #include "support/game_dir.h"
 #include "support/world_builder.h"
-#include "sim/systems.h"
+#include "sysop/robots_commands.h"
 
 namespace krm::test {
 namespace {

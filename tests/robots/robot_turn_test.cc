@@ -40,7 +40,8 @@ TEST(RobotTurns, AFaultSkipsThatCommanderWholeAndTheOthersPlay) {
     if (v.slot == 3) o.course = CourseOrder{0, 5};
     return o;
   };
-  runRobotTurns(w.ctx, twoRobots(), [&](std::string_view e) { notes.emplace_back(e); }, strategy);
+  runRobotTurns(
+      w.ctx, twoRobots(), [&](std::string_view e) { notes.emplace_back(e); }, strategy);
   EXPECT_EQ(notes, (std::vector<std::string>{
                        "computer commander 1 skipped today: strategy fault: lost its map",
                        "computer commander 2 skipped today: order refused: course"}));
@@ -51,7 +52,8 @@ TEST(RobotTurns, AFaultSkipsThatCommanderWholeAndTheOthersPlay) {
   // A commander that is off, or whose slot a caller holds, has no turn.
   notes.clear();
   RobotRoster roster = parseRoster("1 normal off\n3 normal on\n");
-  runRobotTurns(w.ctx, roster, [&](std::string_view e) { notes.emplace_back(e); }, strategy);
+  runRobotTurns(
+      w.ctx, roster, [&](std::string_view e) { notes.emplace_back(e); }, strategy);
   EXPECT_TRUE(notes.empty());
   EXPECT_TRUE(w.state.players == before.players);
 }
@@ -68,9 +70,9 @@ TEST(RobotTurns, AGoodTurnSeesItsResultsAndLeavesItsOrders) {
 }
 
 TEST(RobotRoster, ReadsItsLinesAndSkipsWhatItCannotRead) {
-  const RobotRoster r =
-      parseRoster("# c\n\n4 easy off\n2 normal on\n11 easy on\n3 hard on\n5 easy\n2 easy on\n"
-                  "6 easy on extra\n+7 easy on\n");
+  const RobotRoster r = parseRoster(
+      "# c\n\n4 easy off\n2 normal on\n11 easy on\n3 hard on\n5 easy\n2 easy on\n"
+      "6 easy on extra\n+7 easy on\n");
   ASSERT_EQ(r.entries.size(), 3u);
   EXPECT_EQ(r.entries[0].slot, 2);
   EXPECT_EQ(r.entries[1].slot, 4);
@@ -79,7 +81,8 @@ TEST(RobotRoster, ReadsItsLinesAndSkipsWhatItCannotRead) {
   EXPECT_EQ(r.entries[2].slot, 7);
   EXPECT_EQ(r.problems.size(), 5u);
   EXPECT_EQ(parseRoster(formatRoster(r)).entries.size(), 3u);
-  EXPECT_EQ(formatRoster(r), "# KRM computer commanders: SLOT LEVEL on|off\n2 normal on\n4 easy off\n7 easy on\n");
+  EXPECT_EQ(formatRoster(r),
+            "# KRM computer commanders: SLOT LEVEL on|off\n2 normal on\n4 easy off\n7 easy on\n");
 }
 
 // Whole visits: a robot in slot 1, a caller's account in 77.
@@ -96,8 +99,8 @@ class RobotVisitTest : public ::testing::Test {
     term.hideWaitingKeys = true;
     Door door(term, clock);
     Random rng;
-    const int code = runVisit(door, rng, dir.path(),
-                              {std::to_string(account), "80", "60", "tty", "John"});
+    const int code =
+        runVisit(door, rng, dir.path(), {std::to_string(account), "80", "60", "tty", "John"});
     output = term.output();
     return code;
   }
@@ -130,8 +133,8 @@ TEST_F(RobotVisitTest, TheFirstVisitOfADayRunsTheTurnsBeforeItsSave) {
     std::string roster;
     bool played;
   };
-  for (const Case& c : {Case{"1 normal on\n", true}, Case{"1 normal off\n", false},
-                        Case{"", false}}) {
+  for (const Case& c :
+       {Case{"1 normal on\n", true}, Case{"1 normal off\n", false}, Case{"", false}}) {
     SCOPED_TRACE(c.roster);
     if (c.roster.empty()) {
       std::filesystem::remove(dir / kRobotsFile);

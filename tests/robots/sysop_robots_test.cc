@@ -1,6 +1,7 @@
 // krm-sysop's robots and maint subcommands as a sysop runs them.
 #include <gtest/gtest.h>
 
+#include "../sysop/sysop_game.h"
 #include "base/clock.h"
 #include "robots/roster.h"
 #include "state/codecs.h"
@@ -9,7 +10,6 @@
 #include "support/fake_clock.h"
 #include "support/shell_run.h"
 #include "sysop/robots_commands.h"
-#include "../sysop/sysop_game.h"
 
 namespace krm::test {
 namespace {
@@ -22,17 +22,16 @@ ShellRun sysop(const SysopGame& g, const std::string& args) {
 TEST(SysopRobots, HelpAndWrongCommandLines) {
   SysopGame g;
   g.write();
-  for (const char* sub : {"robots", "robots add", "robots list", "robots off", "robots on",
-                          "maint"}) {
+  for (const char* sub :
+       {"robots", "robots add", "robots list", "robots off", "robots on", "maint"}) {
     SCOPED_TRACE(sub);
     const ShellRun help = sysop(g, std::string(sub) + " --help");
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find(std::string("Usage: krm-sysop ") + sub), std::string::npos)
-        << help.out;
+    EXPECT_NE(help.out.find(std::string("Usage: krm-sysop ") + sub), std::string::npos) << help.out;
   }
-  for (const char* wrong : {"robots", "robots add", "robots add 0", "robots add 11",
-                            "robots add 2 --level hard", "robots off", "robots off 11",
-                            "maint extra"}) {
+  for (const char* wrong :
+       {"robots", "robots add", "robots add 0", "robots add 11", "robots add 2 --level hard",
+        "robots off", "robots off 11", "maint extra"}) {
     SCOPED_TRACE(wrong);
     const ShellRun r = sysop(g, wrong);
     EXPECT_EQ(r.exitCode, 2);
@@ -48,8 +47,9 @@ TEST(SysopRobots, AddListOffAndMaintThroughTheProgram) {
   g.dir.write("date.tnk", encodeDateFile(static_cast<int16_t>(today % 31 + 1)));
   const ShellRun add = sysop(g, "robots add 2 --level easy");
   ASSERT_EQ(add.exitCode, 0) << add.err;
-  EXPECT_EQ(add.out, "Slot 1: \"Patton\", easy, account 32758\n"
-                     "Slot 3: \"Zhukov\", easy, account 32760\n");
+  EXPECT_EQ(add.out,
+            "Slot 1: \"Patton\", easy, account 32758\n"
+            "Slot 3: \"Zhukov\", easy, account 32760\n");
   EXPECT_EQ(g.dir.read(kRobotsFile),
             "# KRM computer commanders: SLOT LEVEL on|off\n1 easy on\n3 easy on\n");
   EXPECT_EQ(sysop(g, "robots add 6").exitCode, 1);  // five free: nothing added

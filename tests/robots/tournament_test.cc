@@ -40,7 +40,8 @@ long long normalLead(uint32_t seed) {
   }
   long long lead = 0;
   for (const RobotEntry& e : roster.entries) {
-    lead += (e.level == RobotLevel::normal ? 1 : -1) * static_cast<long long>(g.players[e.slot].score);
+    lead +=
+        (e.level == RobotLevel::normal ? 1 : -1) * static_cast<long long>(g.players[e.slot].score);
   }
   return lead;
 }
