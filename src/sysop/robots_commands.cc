@@ -10,6 +10,7 @@
 #include "state/state_files.h"
 #include "state/visit_log.h"
 #include "sysop/bulletin.h"
+#include "sysop/game_files.h"
 #include "sysop/roster.h"
 
 namespace krm::sysop {
@@ -32,11 +33,15 @@ struct LockedGame {
   GameState state;
 };
 
+CommandResult busy(const ReadOptions& opts) {
+  return failure(kExitBusy, "a visit is running in " + opts.dir.string() +
+                                "; try again when it has ended (or wait longer with --wait)");
+}
+
 std::optional<LockedGame> lockGame(const ReadOptions& opts, CommandResult& r) {
   std::optional<GameLock> lock = GameLock::acquire(opts.dir, opts.waitSeconds);
   if (!lock) {
-    r = failure(kExitBusy, "a visit is running in " + opts.dir.string() +
-                               "; try again when it has ended (or wait longer with --wait)");
+    r = busy(opts);
     return std::nullopt;
   }
   recoverCommit(opts.dir);
@@ -117,11 +122,17 @@ CommandResult robotsAddCommand(const ReadOptions& opts, int count, RobotLevel le
 
 CommandResult robotsListCommand(const ReadOptions& opts) {
   return guarded([&]() -> CommandResult {
-    CommandResult r;
-    std::optional<LockedGame> g = lockGame(opts, r);
-    if (!g) return r;
+    // A read, as the other views are: under the shared lock, changing nothing.
+    const std::optional<GameFiles> files = readGameFilesLocked(opts.dir, opts.waitSeconds);
+    if (!files) return busy(opts);
+    GameState state;
+    const std::string problem = decodeGame(*files, state);
+    if (!problem.empty()) {
+      return failure(kExitFindings,
+                     opts.dir.string() + ": " + problem + " (krm-sysop check tells more)");
+    }
     const RobotRoster roster = readRoster(opts.dir);
-    r.out = markRobots(renderSlotList(g->state), roster, g->state);
+    CommandResult r{0, markRobots(renderSlotList(state), roster, state), ""};
     for (const std::string& p : roster.problems) {
       r.err += "krm-sysop: " + std::string(kRobotsFile) + " " + p + " is not understood\n";
     }

@@ -45,6 +45,12 @@ TEST(SysopRobots, AddListOffAndMaintThroughTheProgram) {
   // The last turn on another day than today's: the turn is due.
   const int today = SystemClock().now().dayOfMonth;
   g.dir.write("date.tnk", encodeDateFile(static_cast<int16_t>(today % 31 + 1)));
+  // The list is a read: it creates no lock file and marks nobody yet.
+  const ShellRun none = sysop(g, "robots list");
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.out.find("computer"), std::string::npos);
+  EXPECT_FALSE(g.dir.exists("krm.lck"));
+
   const ShellRun add = sysop(g, "robots add 2 --level easy");
   ASSERT_EQ(add.exitCode, 0) << add.err;
   EXPECT_EQ(add.out,
