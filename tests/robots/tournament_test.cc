@@ -15,16 +15,25 @@
 namespace krm::test {
 namespace {
 
-// The score of the normal team less the easy team's after sixty days of game `seed`.
-long long normalLead(uint32_t seed) {
+struct Game {
+  GameState state;
+  RobotRoster roster;
+};
+
+// Sixty days of game `seed`, five computer commanders of each level.
+Game playGame(uint32_t seed) {
   NullTerminal term;
   FakeClock clock;
   clock.setTime(static_cast<int>(seed % 24), static_cast<int>(seed * 7 % 60), 0);
   Door console(term, clock);
   Random rng(seed);
-  GameState g;
-  if (!buildNewGame(shippedSettings(), rng, g, console)) return 0;
-  RobotRoster roster;
+  Game game;
+  GameState& g = game.state;
+  RobotRoster& roster = game.roster;
+  if (!buildNewGame(shippedSettings(), rng, g, console)) {
+    ADD_FAILURE() << "no new game for seed " << seed;
+    return game;
+  }
   for (int k = 1; k <= kPlayerSlots; ++k) {
     // The levels alternate, and swap places every other seed, so no level owns the first slots.
     const bool normal = (k + seed) % 2 == 0;
@@ -38,8 +47,14 @@ long long normalLead(uint32_t seed) {
     runDailyTurn(world, [](TurnMark) {});
     runRobotTurns(world, roster, [](std::string_view) {});
   }
+  return game;
+}
+
+// The score of the normal team less the easy team's.
+long long normalLead(const Game& game) {
+  const GameState& g = game.state;
   long long lead = 0;
-  for (const RobotEntry& e : roster.entries) {
+  for (const RobotEntry& e : game.roster.entries) {
     lead +=
         (e.level == RobotLevel::normal ? 1 : -1) * static_cast<long long>(g.players[e.slot].score);
   }
@@ -49,9 +64,19 @@ long long normalLead(uint32_t seed) {
 TEST(Tournament, NormalBeatsEasyInAtLeastFourGamesOfFive) {
   constexpr int kGames = 50;
   int won = 0;
-  for (uint32_t seed = 1; seed <= kGames; ++seed) won += normalLead(seed) > 0;
+  for (uint32_t seed = 1; seed <= kGames; ++seed) won += normalLead(playGame(seed)) > 0;
   std::printf("normal won %d of %d games (%d %%)\n", won, kGames, 100 * won / kGames);
   EXPECT_GE(won * 100, 80 * kGames);
+}
+
+// Each level is seeded from the game and the day: a game plays the same again.
+TEST(Tournament, AGameReplaysTheSame) {
+  const Game a = playGame(7);
+  const Game b = playGame(7);
+  EXPECT_TRUE(a.state.players == b.state.players);
+  EXPECT_TRUE(a.state.map == b.state.map);
+  EXPECT_EQ(a.state.turn.resultLog, b.state.turn.resultLog);
+  EXPECT_FALSE(playGame(8).state.players == a.state.players);
 }
 
 }  // namespace
