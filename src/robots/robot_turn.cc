@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "base/io_error.h"
 #include "commands/damage_control.h"
 #include "door/notice.h"
 #include "robots/orders.h"
@@ -96,13 +97,28 @@ void runRobotTurns(World& world, const RobotRoster& roster, const RobotNote& not
 bool runDailyTurnAndRobots(World& world, const std::filesystem::path& dir,
                            const TurnProgress& progress, const RobotNote& note) {
   if (!runDailyTurn(world, progress)) return false;
-  const RobotRoster roster = readRoster(dir);
+  RobotRoster roster;
+  try {
+    roster = readRoster(dir);
+  } catch (const IoError& e) {
+    // The turn and its save go on; the commanders wait for a roster that can be read.
+    note(std::string("computer commanders skipped today: ") + e.what());
+    return true;
+  }
   if (!roster.entries.empty()) runRobotTurns(world, roster, note);
   return true;
 }
 
 bool refuseRobotAccount(Door& door, const std::filesystem::path& dir) {
-  if (!isRobotAccount(readRoster(dir), door.session.callerAccount)) return false;
+  bool refused = false;
+  try {
+    refused = isRobotAccount(readRoster(dir), door.session.callerAccount);
+  } catch (const IoError&) {
+    // Which slots are commanders' is not known: none of their accounts gets in.
+    const int16_t a = door.session.callerAccount;
+    refused = a > kRobotAccountBase && a <= kRobotAccountBase + kPlayerSlots;
+  }
+  if (!refused) return false;
   writeNotice(door, "That account number belongs to a computer commander of this game.");
   return true;
 }

@@ -149,5 +149,18 @@ TEST_F(RobotVisitTest, TheFirstVisitOfADayRunsTheTurnsBeforeItsSave) {
   }
 }
 
+TEST_F(RobotVisitTest, AnUnreadableRosterSkipsTheCommandersButNotTheTurnOrTheSave) {
+  std::filesystem::create_directory(dir / kRobotsFile);  // reads fail
+  writeWorldFiles(dir, world, clock.now().dayOfMonth - 1);
+  ASSERT_EQ(visit(77, " Y\rRex\r QY"), 0);
+  EXPECT_EQ(saved().turn.day, clock.now().dayOfMonth);
+  EXPECT_EQ(saved().players[1].resultsSeen, 0);
+  EXPECT_NE(saved().players[2].accountId, 0);  // the caller joined and was saved
+  EXPECT_NE(dir.read("krm.log").find("computer commanders skipped today: "), std::string::npos);
+  // Nor can a caller with a commander's account get in meanwhile.
+  ASSERT_EQ(visit(robotAccount(1), " Y\rRex\rQY"), 0);
+  EXPECT_NE(output.find("belongs to a computer commander"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace krm::test
