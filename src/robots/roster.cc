@@ -45,7 +45,8 @@ RobotRoster parseRoster(std::string_view text) {
     const bool stateOk = stateWord == "on" || stateWord == "off";
     if (!slot || !isPlayerSlot(static_cast<int>(*slot)) || !level || !stateOk || !extra.empty() ||
         roster.find(static_cast<int>(*slot)) != nullptr) {
-      roster.problems.push_back("line " + std::to_string(lineNo) + ": \"" + raw + "\"");
+      roster.problems.push_back("line " + std::to_string(lineNo) + " is not understood: \"" + raw +
+                                "\"");
       continue;
     }
     roster.entries.push_back({static_cast<int>(*slot), *level, stateWord == "on"});
@@ -67,6 +68,16 @@ RobotRoster readRoster(const std::filesystem::path& dir) {
   std::error_code ec;
   if (!std::filesystem::exists(dir / kRobotsFile, ec)) return {};
   return parseRoster(readWholeFile(dir, kRobotsFile));
+}
+
+RobotRoster readRosterForView(const std::filesystem::path& dir) noexcept {
+  try {
+    return readRoster(dir);
+  } catch (const std::exception& e) {
+    RobotRoster none;
+    none.problems.push_back(std::string("cannot be read: ") + e.what());
+    return none;
+  }
 }
 
 bool seated(const GameState& state, const RobotEntry& entry) {

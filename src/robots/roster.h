@@ -55,6 +55,8 @@ std::string formatRoster(const RobotRoster& roster);
 
 // dir/robots.cfg; an empty roster when there is none. Throws IoError when it cannot be read.
 RobotRoster readRoster(const std::filesystem::path& dir);
+// The same for the sysop's views: an unreadable file gives no entries and one problem line.
+RobotRoster readRosterForView(const std::filesystem::path& dir) noexcept;
 
 // True while the slot holds the entry's account: the commander is in the game.
 bool seated(const GameState& state, const RobotEntry& entry);

@@ -131,10 +131,10 @@ CommandResult robotsListCommand(const ReadOptions& opts) {
       return failure(kExitFindings,
                      opts.dir.string() + ": " + problem + " (krm-sysop check tells more)");
     }
-    const RobotRoster roster = readRoster(opts.dir);
+    const RobotRoster roster = readRosterForView(opts.dir);
     CommandResult r{0, markRobots(renderSlotList(state), roster, state), ""};
     for (const std::string& p : roster.problems) {
-      r.err += "krm-sysop: " + std::string(kRobotsFile) + " " + p + " is not understood\n";
+      r.err += "krm-sysop: " + std::string(kRobotsFile) + ": " + p + "\n";
     }
     return r;
   });

@@ -67,8 +67,8 @@ TEST(SysopRobots, AddListOffAndMaintThroughTheProgram) {
   EXPECT_NE(list.out.find("Patton"), std::string::npos);
   EXPECT_NE(list.out.find("[computer, easy]\n"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("[computer, easy, off]\n"), std::string::npos) << list.out;
-  // The game's own list shows no mark.
-  EXPECT_EQ(sysop(g, "list").out.find("computer"), std::string::npos);
+  // The sysop's plain list marks them too (the game's screens never do).
+  EXPECT_EQ(sysop(g, "list").out, list.out);
 
   const ShellRun maint = sysop(g, "maint");
   ASSERT_EQ(maint.exitCode, 0) << maint.err;
@@ -82,6 +82,13 @@ TEST(SysopRobots, AddListOffAndMaintThroughTheProgram) {
   EXPECT_NE(s.players[1].resultsSeen, 0);  // on: its turn was taken
   EXPECT_EQ(s.players[3].resultsSeen, 0);  // off: idle
   EXPECT_NE(g.dir.read("krm.log").find("\"krm-sysop maint\": daily turn run"), std::string::npos);
+
+  // A line the roster cannot read is named, and the rest still counts.
+  g.dir.write(kRobotsFile, g.dir.read(kRobotsFile) + "12 easy on\n");
+  const ShellRun bad = sysop(g, "robots list");
+  EXPECT_EQ(bad.exitCode, 0);
+  EXPECT_EQ(bad.err, "krm-sysop: robots.cfg: line 4 is not understood: \"12 easy on\"\n");
+  EXPECT_NE(bad.out.find("[computer, easy]"), std::string::npos);
 }
 
 TEST(SysopRobots, MaintWaitsForAVisitAndThenSaysItIsBusy) {
