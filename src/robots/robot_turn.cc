@@ -42,7 +42,13 @@ std::string takeTurn(World& world, const RobotEntry& entry, const RangeTable& ra
     if (world.state.messages[i].recipient == entry.slot) world.state.messages[i] = MessageRecord{};
   }
   Random strategyRng(robotSeed(world.state, entry.slot));
-  const Orders orders = strategy(entry.level, view, rulesFor(world), strategyRng);
+  Orders orders = strategy(entry.level, view, rulesFor(world), strategyRng);
+  // Before the game has started the menu offers damage control alone of the orders.
+  if (!view.started) {
+    Orders repairsOnly;
+    repairsOnly.repairs = orders.repairs;
+    orders = repairsOnly;
+  }
   const std::string refused = applyOrders(world, orders);
   return refused.empty() ? "" : "order refused: " + refused;
 }

@@ -2,6 +2,7 @@
 
 #include "sim/geometry.h"
 #include "sim/systems.h"
+#include "state/seating.h"
 
 namespace krm {
 
@@ -57,21 +58,23 @@ RobotView buildRobotView(World& world, const RangeTable& ranges) {
   if (v.itsWorks) v.shellRangeKm = ranges;
   v.speeds = speedEntryRange(world, v.own);
   v.shotsLeftToday = std::max(0, world.settings[Setting::gunHeatLimit] + 1 - v.own.shotsToday);
-  v.radar = radarContacts(world);
-  v.tracking = trackingContacts(world);
-  for (int i = 1; i <= kPlayerSlots; ++i) {
-    const PlayerRecord& p = s.players[i];
-    v.scores[i] = p.score;
-    if (p.accountId <= 0) continue;
-    v.scan[i] = {true, s.names[i], damageClassOf(levelSum(p)), p.baseX == 0};
-  }
-  if (!s.turn.strikeListError) seeStrikes(world, v);
   for (int i = 1; i <= kMessageSlots; ++i) {
     const MessageRecord& m = s.messages[i];
     if (m.recipient == v.slot) v.messages.push_back({m.sender, m.text});
   }
   v.hitByMine = s.turn.resultLog.find(v.name + "'s tank suffered Moderate damage from a mine!") !=
                 std::string::npos;
+  v.started = gameStarted(s, world.settings);
+  for (int i = 1; i <= kPlayerSlots; ++i) {
+    const PlayerRecord& p = s.players[i];
+    if (v.started) v.scores[i] = p.score;
+    if (p.accountId <= 0) continue;
+    v.scan[i] = {true, s.names[i], damageClassOf(levelSum(p)), p.baseX == 0};
+  }
+  if (!v.started) return v;
+  v.radar = radarContacts(world);
+  v.tracking = trackingContacts(world);
+  if (!s.turn.strikeListError) seeStrikes(world, v);
   return v;
 }
 

@@ -43,6 +43,10 @@ struct StrikeInSight {
 
 struct RobotView {
   int slot = 0;
+  // The game has its minimum of commanders: the full menu is open. Before that the menu has
+  // only the status screens, the player scan and damage control, so the view holds no
+  // radar, tracking, strikes or scores, and only repairs are carried out.
+  bool started = true;
   std::string name;
   int day = 0;       // the day of the month of the last turn
   PlayerRecord own;  // the tank's own record, as the status screens show it

@@ -61,12 +61,42 @@ TEST(RobotTurns, AFaultSkipsThatCommanderWholeAndTheOthersPlay) {
 TEST(RobotTurns, AGoodTurnSeesItsResultsAndLeavesItsOrders) {
   TestWorld w;
   w.seat(1, robotAccount(1), "Patton", 100, 100).resultsSeen = 0;
+  w.seat(9, 1009, "ALICE", 20, 180);  // out of sight; the game has its two commanders
   w.become(0);
   runRobotTurns(w.ctx, parseRoster("1 normal on\n"), [](std::string_view) { FAIL(); });
   const PlayerRecord& p = w.state.players[1];
   EXPECT_EQ(p.resultsSeen, 1);
   EXPECT_GT(p.targetSpeed, 0);  // on patrol
   EXPECT_EQ(w.state.currentPlayer, 0);
+}
+
+// Alone in the game, below the minimum of players, a commander has the menu of a caller who
+// waits for the game to start: its status, the player scan and damage control.
+TEST(RobotTurns, BeforeTheGameHasStartedOnlyRepairsAreCarriedOut) {
+  TestWorld w;
+  PlayerRecord& me = w.seat(1, robotAccount(1), "Patton", 100, 100);
+  w.seat(2, 1002, "ALICE", 100, 110);  // in radar range
+  me.sysCannon = 5;
+  w.settings[Setting::minPlayers] = 3;
+  bool sawAnything = false;
+  auto strategy = [&](RobotLevel, const RobotView& v, const RobotRules& r, Random& g) {
+    sawAnything = !v.radar.empty() || !v.tracking.empty();
+    Orders o = normalOrders(v, r, g);
+    o.course = CourseOrder{90, 10};
+    return o;
+  };
+  runRobotTurns(
+      w.ctx, parseRoster("1 normal on\n"), [](std::string_view) { FAIL(); }, strategy);
+  EXPECT_FALSE(sawAnything);
+  EXPECT_EQ(me.targetSpeed, 0);
+  EXPECT_GT(me.sysCannon, 5);
+
+  w.settings[Setting::minPlayers] = 2;
+  me.repairsToday = 0;
+  runRobotTurns(
+      w.ctx, parseRoster("1 normal on\n"), [](std::string_view) { FAIL(); }, strategy);
+  EXPECT_TRUE(sawAnything);
+  EXPECT_EQ(me.targetSpeed, 10);
 }
 
 TEST(RobotRoster, ReadsItsLinesAndSkipsWhatItCannotRead) {
