@@ -114,14 +114,19 @@ rss_above=$((krm_rss_max - empty_rss_median))
 echo "== in-process benchmarks (Google Benchmark)"
 "$build/bench/krm_bench" --benchmark_out="$work/bench.json" --benchmark_out_format=json \
   2>/dev/null | grep -E '^(BM_|Benchmark|-)'
-turn_ms=$(awk -F': ' '
-  /"name": "BM_DailyTurn"/ { inside = 1 }
-  inside && /"cpu_time"/ { sub(/,$/, "", $2); cpu = $2 }
-  inside && /"time_unit"/ {
-    gsub(/[",]/, "", $2)
-    f = ($2 == "ns") ? 1e-6 : ($2 == "us") ? 1e-3 : ($2 == "ms") ? 1 : 1000
-    printf "%.4f\n", cpu * f; exit
-  }' "$work/bench.json")
+# The CPU milliseconds of one benchmark of the JSON report.
+cpu_ms() {
+  awk -F': ' -v name="\"$1\"," '
+    $1 ~ /"name"/ && $2 == name { inside = 1 }
+    inside && /"cpu_time"/ { sub(/,$/, "", $2); cpu = $2 }
+    inside && /"time_unit"/ {
+      gsub(/[",]/, "", $2)
+      f = ($2 == "ns") ? 1e-6 : ($2 == "us") ? 1e-3 : ($2 == "ms") ? 1 : 1000
+      printf "%.4f\n", cpu * f; exit
+    }' "$work/bench.json"
+}
+turn_ms=$(cpu_ms BM_DailyTurn)
+robots_ms=$(cpu_ms BM_TenRobotTurns)
 
 echo "== the same visit running the day's turn each time (for information)"
 measure --runs $(((runs + 1) / 2)) --turn "$work/turn.txt"
@@ -146,6 +151,7 @@ printf 'scripted visit, wall ms (median)  krm %.3f   baseline %.3f   ratio %.2f 
 printf 'visit with the turn, CPU ms       krm %.3f   baseline %.3f   ratio %.2f; wall ratio %.2f\n' \
   "$t_krm_cpu_ms_median" "$t_baseline_cpu_ms_median" "$t_cpu_ratio_median" "$t_wall_ratio_median"
 printf 'daily turn (benchmark game)       %.4f ms CPU\n' "$turn_ms"
+printf 'ten computer commanders'"'"' turns    %.4f ms CPU a day\n' "$robots_ms"
 printf 'write calls of the visit          %d (baseline %d): %d to the caller for %d door writes, %d bytes, %d lines, %d keys\n' \
   "$krm_writes" "$baseline_writes" "$caller_writes" "$d_door_writes" "$v_output_bytes" \
   "$v_output_lines" "$v_keys_typed"
@@ -160,6 +166,7 @@ echo "== targets"
 check "krm CPU time at most 1.5 x the baseline's (${m_cpu_ratio_median})" \
   "$m_cpu_ratio_median <= 1.5"
 check "daily turn under 1 ms of CPU (${turn_ms} ms)" "$turn_ms < 1"
+check "ten computer commanders' turns under 1 ms of CPU a day (${robots_ms} ms)" "$robots_ms < 1"
 check "at most one write call per door write (${caller_writes} <= ${d_door_writes})" \
   "$caller_writes <= $d_door_writes"
 # The door hands its output on at line ends, before a key is read and at the end.

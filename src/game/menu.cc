@@ -16,6 +16,7 @@
 #include "door/output.h"
 #include "door/text_display.h"
 #include "sim/damage.h"
+#include "state/seating.h"
 #include "state/state_files.h"
 
 namespace krm {
@@ -182,11 +183,7 @@ bool entryStatus(Visit& visit) {
   for (int k = 1; k <= kMessageSlots; ++k) {
     if (ctx.state.messages[k].recipient == ctx.state.currentPlayer) ++visit.pendingMessages;
   }
-  int occupied = 0;
-  for (int i = 1; i <= kPlayerSlots; ++i) {
-    if (ctx.state.players[i].accountId > 0) ++occupied;
-  }
-  visit.gameStarted = occupied >= ctx.settings[Setting::minPlayers];
+  visit.gameStarted = gameStarted(ctx.state, ctx.settings);
 
   PlayerRecord& me = ctx.me();
   if (me.baseX == 0) {

@@ -8,7 +8,7 @@
 #include "game/menu.h"
 #include "game/turn_screen.h"
 #include "game/visit_state.h"
-#include "sim/daily_turn.h"
+#include "robots/robot_turn.h"
 #include "state/game_lock.h"
 #include "state/settings.h"
 #include "state/state_files.h"
@@ -56,6 +56,10 @@ int playVisit(Door& door, Random& rng, const std::filesystem::path& dir, VisitLo
     return 0;
   }
   recoverCommit(dir);
+  if (refuseRobotAccount(door, dir)) {
+    log.append(who, "visit end: a computer commander's account");
+    return 0;
+  }
 
   GameState state;
   Context ctx(door, state, settings, rng, dir);
@@ -71,7 +75,8 @@ int playVisit(Door& door, Random& rng, const std::filesystem::path& dir, VisitLo
     log.append(who, door.session.sessionOver ? overText(door.session) : "visit end: not seated");
     return 0;
   }
-  if (runDailyTurn(ctx, turnProgressOnScreen(door))) {
+  if (runDailyTurnAndRobots(ctx, dir, turnProgressOnScreen(door),
+                            [&](std::string_view e) { log.append(who, e); })) {
     log.append(who, "daily turn run");
     saveState(ctx);
     sysop::refreshBulletins(dir, state);
