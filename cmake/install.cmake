@@ -9,7 +9,7 @@
 
 add_subdirectory(${PROJECT_SOURCE_DIR}/tools ${PROJECT_BINARY_DIR}/tools)
 
-install(TARGETS krm krm-init krm-cp437 krm-sysop RUNTIME DESTINATION bin)
+install(TARGETS krm krm-init krm-cp437 krm-sysop krm-login RUNTIME DESTINATION bin)
 install(PROGRAMS
         ${PROJECT_SOURCE_DIR}/scripts/krm-newgame
         ${PROJECT_SOURCE_DIR}/scripts/krm-door
@@ -27,14 +27,28 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/man/krm-door.6
         ${PROJECT_SOURCE_DIR}/man/krm-cp437.6
         ${PROJECT_SOURCE_DIR}/man/krm-sysop.6
+        ${PROJECT_SOURCE_DIR}/man/krm-login.6
         DESTINATION share/man/man6)
+# The servers without a BBS and the web page they serve (its terminal parts vendored from npm,
+# with their licences).
+install(PROGRAMS
+        ${PROJECT_SOURCE_DIR}/scripts/telnet-serve.sh
+        ${PROJECT_SOURCE_DIR}/scripts/web-serve.sh
+        DESTINATION share/krm)
+install(FILES ${PROJECT_SOURCE_DIR}/scripts/serve-common.sh DESTINATION share/krm)
+install(FILES
+        ${PROJECT_SOURCE_DIR}/web/index.html
+        ${PROJECT_SOURCE_DIR}/web/krm.js
+        ${PROJECT_SOURCE_DIR}/web/krm.css
+        DESTINATION share/krm/web)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/vendor/ DESTINATION share/krm/web/vendor)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION share/doc/krm)
 
 if(KRM_BUILD_TESTS)
   # The install test installs this build tree, so everything it installs must be built.
   if(TARGET e2e_tests)
-    add_dependencies(e2e_tests krm-cp437 krm-sysop)
+    add_dependencies(e2e_tests krm-cp437 krm-sysop krm-login)
   endif()
   include(${CMAKE_CURRENT_LIST_DIR}/shell_tests.cmake)
 endif()

@@ -11,9 +11,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multi-player tank combat door for a bulle
 set(CPACK_PACKAGE_DESCRIPTION
     "Up to ten callers of a BBS each command one tank and one home base in a 200 x 200 km\n"
     "arena, and the first visit of each day runs the daily turn for everybody. It holds\n"
-    "the door (krm), the reset program (krm-init), a sysop tool for standings, bulletins and\n"
-    "checks (krm-sysop), helpers to set up a game and start the door from a BBS, and the\n"
-    "shipped settings and text screens.")
+    "the door (krm), the reset program (krm-init), a sysop tool for standings, bulletins,\n"
+    "checks and commanders (krm-sysop), helpers to set up a game and start the door from a\n"
+    "BBS, a password login (krm-login) with telnet and web-page servers for play without a\n"
+    "BBS, and the shipped settings and text screens.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -24,5 +25,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "bash, util-linux")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "man-db")
+# The servers without a BBS: websocketd for the web page, socat and telnetd for telnet.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "man-db, websocketd, socat, inetutils-telnetd")
 include(CPack)

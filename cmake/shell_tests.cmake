@@ -6,14 +6,16 @@ set(KRM_SHELL_TEST_ENV
     "KRM_BIN=$<TARGET_FILE:krm>"
     "KRM_INIT_BIN=$<TARGET_FILE:krm-init>"
     "KRM_CP437_BIN=$<TARGET_FILE:krm-cp437>"
+    "KRM_LOGIN_BIN=$<TARGET_FILE:krm-login>"
+    "KRM_SYSOP_BIN=$<TARGET_FILE:krm-sysop>"
     "KRM_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "KRM_BUILD_DIR=${PROJECT_BINARY_DIR}")
 
-foreach(script play_tmux telnet_serve deb_package)
+foreach(script play_tmux telnet_serve web_serve deb_package)
   add_test(NAME e2e_${script}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/${script}_test.sh)
   set_tests_properties(e2e_${script} PROPERTIES
                        ENVIRONMENT "${KRM_SHELL_TEST_ENV}"
                        SKIP_RETURN_CODE 77
-                       TIMEOUT 60)
+                       TIMEOUT 120)
 endforeach()

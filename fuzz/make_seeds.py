@@ -151,3 +151,11 @@ check("odd_settings", front=b"6O{x}\r\n10 {x}\r\n15\r\n70000{x}\r\n-5{x}\r\n", o
 check("files_missing", missing=0x2A5)
 check("interrupted_save", leftovers=0x0F)
 check("records_off_the_arena", edits=[(0, 8, 250), (1, 1, 240), (3, 0x0A14, 77), (2, 0, 14)])
+
+# The login: a caller's keys, and an accounts file.
+HASH = b"$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo"
+write("login", "login-plain", b"Wire Runner\rsecret99\r")
+write("login", "login-keys", b"Re\x1b[31mx\x7f\x08\x15Rex\r\nsecret\x1b[A99\r\x00")
+write("login", "accounts-file",
+      b"# krm accounts 1\nRex\t1\topen\t0\t0\t" + HASH +
+      b"\nWire Runner\t2\tlocked\t3\t1700000000\t" + HASH + b"\n")

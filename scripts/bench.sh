@@ -137,14 +137,19 @@ rss_above=$((krm_rss_max - empty_rss_median))
 echo "== in-process benchmarks (Google Benchmark)"
 "$build/bench/krm_bench" --benchmark_out="$work/bench.json" --benchmark_out_format=json \
   2>/dev/null | grep -E '^(BM_|Benchmark|-)'
-turn_ms=$(awk -F': ' '
-  /"name": "BM_DailyTurn"/ { inside = 1 }
-  inside && /"cpu_time"/ { sub(/,$/, "", $2); cpu = $2 }
-  inside && /"time_unit"/ {
-    gsub(/[",]/, "", $2)
-    f = ($2 == "ns") ? 1e-6 : ($2 == "us") ? 1e-3 : ($2 == "ms") ? 1 : 1000
-    printf "%.4f\n", cpu * f; exit
-  }' "$work/bench.json")
+# The CPU milliseconds of one benchmark of the JSON report.
+cpu_ms() {
+  awk -F': ' -v name="\"$1\"," '
+    $1 ~ /"name"/ && $2 == name { inside = 1 }
+    inside && /"cpu_time"/ { sub(/,$/, "", $2); cpu = $2 }
+    inside && /"time_unit"/ {
+      gsub(/[",]/, "", $2)
+      f = ($2 == "ns") ? 1e-6 : ($2 == "us") ? 1e-3 : ($2 == "ms") ? 1 : 1000
+      printf "%.4f\n", cpu * f; exit
+    }' "$work/bench.json"
+}
+turn_ms=$(cpu_ms BM_DailyTurn)
+robots_ms=$(cpu_ms BM_TenRobotTurns)
 
 echo "== the same visit running the day's turn each time (for information)"
 measure --runs $(((runs + 1) / 2)) --turn "$work/turn.txt"
@@ -174,6 +179,7 @@ printf 'read-only visit, CPU ms (median)  krm %.3f   reading floor %.3f   ratio 
 printf 'one committed order, CPU ms        krm %.3f   one save %.3f   ratio %.2f\n' \
   "$order_ms" "$save_ms" "$order_ratio"
 printf 'daily turn (benchmark game)       %.4f ms CPU\n' "$turn_ms"
+printf 'ten computer commanders'"'"' turns    %.4f ms CPU a day\n' "$robots_ms"
 printf 'write calls of the visit          %d (baseline %d): %d to the caller for %d door writes, %d bytes, %d lines, %d keys\n' \
   "$krm_writes" "$baseline_writes" "$caller_writes" "$d_door_writes" "$v_output_bytes" \
   "$v_output_lines" "$v_keys_typed"
@@ -191,6 +197,7 @@ check "read-only visit at most 1.3 x the floor of its I/O with a save (${rs_cpu_
   "$rs_cpu_ratio_median <= 1.3"
 check "one committed order at most 1.3 x one save (${order_ratio})" "$order_ratio <= 1.3"
 check "daily turn under 1 ms of CPU (${turn_ms} ms)" "$turn_ms < 1"
+check "ten computer commanders' turns under 1 ms of CPU a day (${robots_ms} ms)" "$robots_ms < 1"
 check "at most one write call per door write (${caller_writes} <= ${d_door_writes})" \
   "$caller_writes <= $d_door_writes"
 # The door hands its output on at line ends, before a key is read and at the end.

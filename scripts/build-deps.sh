@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes sure the build's tools and libraries are there: cmake, g++, Debian's libcli11-dev and
-# nlohmann-json3-dev, and with --tests also libgtest-dev. Installs the missing ones through
+# Makes sure the build's tools and libraries are there: cmake, g++, pkg-config, Debian's
+# libcli11-dev, nlohmann-json3-dev and libsodium-dev, and with --tests also libgtest-dev. Installs the missing ones through
 # apt-get when run as root; otherwise prints the one apt-get line that does it and exits 1.
 # Quiet when everything is in place. Run by scripts/play.sh and scripts/test.sh.
 set -euo pipefail
@@ -11,6 +11,8 @@ wanted=(
   "g++ g++"
   "/usr/include/CLI/CLI.hpp libcli11-dev"
   "/usr/include/nlohmann/json.hpp nlohmann-json3-dev"
+  "pkg-config pkg-config"
+  "/usr/include/sodium.h libsodium-dev"
 )
 [ "${1:-}" = --tests ] && wanted+=("/usr/include/gtest/gtest.h libgtest-dev")
 

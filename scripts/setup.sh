@@ -9,6 +9,9 @@
 #   man-db, groff-base render and check the manual pages
 #   util-linux         flock, with which krm-newgame sees a running visit
 #   dpkg-dev, file     cpack -G DEB: dpkg-shlibdeps finds the package's library dependencies
+#   websocketd         serves the web page and its WebSocket (scripts/web-serve.sh)
+#   chromium, nodejs, npm, curl  the web page's browser test; then npm ci in web/ installs
+#                      the pinned playwright-core (and the page's parts) from package-lock.json
 #
 # The play command needs no translator package: the project builds its own code page 437
 # filter (krm-cp437). Debian's luit 2 would also do, but on Debian 12 it replaces x11-utils.
@@ -25,12 +28,29 @@ wanted=(
   "flock util-linux"
   "dpkg-shlibdeps dpkg-dev"
   "file file"
+  "websocketd websocketd"
+  "chromium chromium"
+  "node nodejs"
+  "npm npm"
+  "curl curl"
 )
+
+# The browser test's driver, pinned in web/package-lock.json; the page itself uses the copies
+# in web/vendor/, so neither the build nor the server needs npm.
+npm_parts() {
+  local web
+  web="$(cd "$(dirname "$0")/.." && pwd)/web"
+  [ -f "$web/node_modules/playwright-core/package.json" ] && return 0
+  command -v npm >/dev/null 2>&1 || return 0
+  echo "setup: npm ci in $web"
+  (cd "$web" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+}
 
 . "$(dirname "$0")/missing-packages.sh"
 missing_packages
 
 if [ ${#need[@]} -eq 0 ]; then
+  npm_parts
   echo "setup: everything is in place"
   exit 0
 fi
@@ -57,4 +77,5 @@ status=0
 if command -v update-inetd >/dev/null 2>&1 && [ -f /etc/inetd.conf ]; then
   "${sudo[@]}" update-inetd --disable telnet >/dev/null 2>&1 || true
 fi
+[ "$status" -ne 0 ] || npm_parts || status=$?
 exit "$status"

@@ -1,71 +1,74 @@
 #!/usr/bin/env bash
-# Serves the KRM door over telnet on a loopback port, without a BBS: one visit per connection.
+# Serves the KRM door over telnet without a BBS: one login and one visit per connection.
 #
-#   scripts/telnet-serve.sh [-p PORT] [-m MINUTES] [-u] GAMEDIR
+#   scripts/telnet-serve.sh [-p PORT] [-a ADDRESS] [-m MINUTES] [-i MINUTES] [-r] [-u] GAMEDIR
+#   scripts/telnet-serve.sh -N [-p PORT] [-m MINUTES] [-u] GAMEDIR
 #
-#   -p PORT     the port on 127.0.0.1 (default 2323); nothing listens on other addresses
+#   -p PORT     the port (default 2323)
+#   -a ADDRESS  the address to listen on (default 127.0.0.1, loopback only)
 #   -m MINUTES  the time each caller gets (default 60; more than 32767 gives 32767)
+#   -i MINUTES  how long a prompt waits for a key (default 5; 0: no limit)
+#   -r          callers may register new commanders (off by default)
 #   -u          the callers have UTF-8 terminals: the door's output goes through krm-cp437
-#   GAMEDIR     a game made with krm-newgame
+#   -N          no passwords, for tests only: the caller types any account number and name
+#               and is believed. Listens on 127.0.0.1 alone; -a is refused with it.
+#   GAMEDIR     a game made with krm-newgame; its commanders are kept by krm-sysop accounts
 #
-# Then, from the same machine:  telnet -8 127.0.0.1 2323  (-8: the door's bytes above 127 pass)
+# Then:  telnet -8 127.0.0.1 2323  (-8: the door's bytes above 127 pass)
 #
 # socat accepts each connection and starts Debian's inetutils telnetd on it, which speaks the
-# telnet protocol and gives the caller a pseudo-terminal; instead of a login, telnetd runs a
-# small script that asks for the caller's account number and name, takes the screen width
-# from the terminal, and starts krm in GAMEDIR with that data as its command line. Anyone who
-# reaches the port can claim any account: keep it on loopback, or put a real BBS in front.
+# telnet protocol and gives the caller a pseudo-terminal; instead of the system's login,
+# telnetd runs a small script that takes the screen width from the terminal and runs
+# krm-login, which asks for the commander's name and password (see krm-login --help) and then
+# starts krm in GAMEDIR as that commander. Every login, failure and lock is in GAMEDIR/krm.log.
+# Telnet is not encrypted: passwords cross the network in clear. Beyond a trusted network,
+# serve the web page over TLS instead (scripts/web-serve.sh).
 #
-# krm is taken from KRM_BIN, the PATH, or the build/ tree; krm-cp437 likewise from
-# KRM_CP437_BIN. Stop the server with Ctrl-C or SIGTERM; visits under way run to their end.
+# krm, krm-login and krm-cp437 are taken from KRM_BIN, KRM_LOGIN_BIN and KRM_CP437_BIN, the
+# PATH, or the build/ tree. Stop the server with Ctrl-C or SIGTERM; visits under way run on.
 set -euo pipefail
 
 me=telnet-serve.sh
 usage() {
-  sed -n '4,9s/^# \{0,1\}//p' "$0" >&2
+  sed -n '4,16s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
-port=2323 minutes=60 utf8=0
-while getopts "p:m:uh" opt; do
+port=2323 minutes=60 utf8=0 address="" idle=5 register=0 nopassword=0
+while getopts "p:a:m:i:ruNh" opt; do
   case $opt in
     p) port=$OPTARG ;;
+    a) address=$OPTARG ;;
     m) minutes=$OPTARG ;;
+    i) idle=$OPTARG ;;
+    r) register=1 ;;
     u) utf8=1 ;;
+    N) nopassword=1 ;;
     *) usage ;;
   esac
 done
 shift $((OPTIND - 1))
 [ $# -eq 1 ] && [ -n "$1" ] || usage
-# Digits are checked before any arithmetic, which wraps round beyond 64 bits.
-[[ $port =~ ^0*([0-9]{1,5})$ ]] && port=$((10#${BASH_REMATCH[1]})) && [ "$port" -ge 1 ] &&
-  [ "$port" -le 65535 ] || usage
-[[ $minutes =~ ^[0-9]+([.][0-9]+)?$ ]] || usage
-# The door reads the time as a real number; one beyond a double's range would read as 0.
-minutes=$(awk -v t="$minutes" 'BEGIN { m = t + 0; if (m > 32767) m = 32767; printf "%.2f", m }')
-
-root=$(cd "$(dirname "$0")/.." && pwd)
-case $1 in
-  /*) game=$1 ;;
-  *) game=./$1 ;;  # neither an option of cd nor looked up in CDPATH
-esac
-game=$(cd "$game" && pwd) || { echo "$me: no game directory $1" >&2; exit 1; }
-[ -f "$game/players.tnk" ] || { echo "$me: $game holds no game; run krm-newgame first" >&2; exit 1; }
-
-find_program() {  # NAME ENVIRONMENT-VALUE BUILD-PATH
-  if [ -n "$2" ]; then echo "$2"; return; fi
-  command -v "$1" 2>/dev/null && return
-  [ -x "$3" ] && echo "$3"
-}
-krm=$(find_program krm "${KRM_BIN:-}" "$root/build/src/krm")
-[ -n "$krm" ] || { echo "$me: krm not found (set KRM_BIN)" >&2; exit 1; }
-krm=$(readlink -f "$krm")
-filter=""
-if [ "$utf8" = 1 ]; then
-  filter=$(find_program krm-cp437 "${KRM_CP437_BIN:-}" "$root/build/tools/krm-cp437")
-  [ -n "$filter" ] || { echo "$me: krm-cp437 not found (set KRM_CP437_BIN)" >&2; exit 1; }
-  filter=$(readlink -f "$filter")
+. "$(dirname "$0")/serve-common.sh"
+port=$(port_number "$port") || usage
+minutes_valid "$minutes" && [[ $idle =~ ^[0-9]{1,4}([.][0-9]+)?$ ]] || usage
+if [ "$nopassword" = 1 ]; then
+  if [ -n "$address" ] && [ "$address" != 127.0.0.1 ]; then
+    echo "$me: -N (no passwords) listens on 127.0.0.1 alone" >&2
+    exit 2
+  fi
+  [ "$register" = 0 ] || { echo "$me: -N and -r do not go together" >&2; exit 2; }
 fi
+[ -n "$address" ] || address=127.0.0.1
+# An address is an IPv4 or IPv6 literal: socat takes nothing else from it.
+[[ $address =~ ^[0-9a-fA-F.:]{2,45}$ ]] || { echo "$me: -a wants an IP address" >&2; exit 2; }
+minutes=$(capped_minutes "$minutes")
+game_directory "$1"
+krm=$(program krm KRM_BIN)
+login=""
+[ "$nopassword" = 1 ] || login=$(program krm-login KRM_LOGIN_BIN)
+filter=""
+[ "$utf8" = 0 ] || filter=$(program krm-cp437 KRM_CP437_BIN)
 
 for tool in socat /usr/sbin/telnetd; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$me: $tool is missing; run scripts/setup.sh" >&2; exit 1; }
@@ -73,37 +76,14 @@ done
 
 # telnetd clears the environment and socat splits its command at blanks, so the visit script
 # carries its settings itself and lives at a path without blanks or commas.
-work=$(mktemp -d /tmp/krm-telnet.XXXXXX)
-server=""
-cleanup() {
-  [ -z "$server" ] || kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 0' INT TERM
+serve_work_dir telnet
 
 {
   echo '#!/usr/bin/env bash'
-  printf 'game=%q krm=%q minutes=%q filter=%q\n' "$game" "$krm" "$minutes" "$filter"
+  printf 'game=%q krm=%q login=%q minutes=%q filter=%q idle=%q register=%q\n' \
+    "$game" "$krm" "$login" "$minutes" "$filter" "$idle" "$register"
   cat <<'VISIT'
-# One caller: ask who it is, then run one visit of the door with that as its command line.
 cd "$game" || exit 1
-printf '\r\nKRM tank combat\r\n\r\n'
-account=""
-for try in 1 2 3; do
-  read -r -p "Account number (1-32767) > " account || exit 0
-  if [[ $account =~ ^[0-9]{1,5}$ ]] && ((10#$account >= 1 && 10#$account <= 32767)); then
-    account=$((10#$account))
-    break
-  fi
-  account=""
-done
-[ -n "$account" ] || exit 0
-read -r -p "Your name (one to three words) > " name || exit 0
-read -r -a words <<<"$name"
-[ ${#words[@]} -gt 0 ] || words=(Guest)
-words=("${words[@]:0:3}")
-
 # The telnet client reports its window size; the door keeps 8 bits of the width.
 cols=$(stty size 2>/dev/null | cut -d' ' -f2)
 [[ $cols =~ ^[0-9]+$ ]] && [ "$cols" -ge 1 ] || cols=80
@@ -113,13 +93,37 @@ case ${TERM:-dumb} in
   *) terminal=ansi ;;
 esac
 
+if [ -n "$login" ]; then
+  # One caller: the login, then one visit as the commander it admits.
+  command=("$login" --dir "$game" --krm "$krm" --width "$cols" --minutes "$minutes"
+    --terminal "$terminal" --idle-minutes "$idle")
+  [ "$register" = 0 ] || command+=(--register)
+else
+  # No passwords: ask who it is, then run one visit with that as the door's command line.
+  printf '\r\nKRM tank combat\r\n\r\n'
+  account=""
+  for try in 1 2 3; do
+    read -r -p "Account number (1-32767) > " account || exit 0
+    if [[ $account =~ ^[0-9]{1,5}$ ]] && ((10#$account >= 1 && 10#$account <= 32767)); then
+      account=$((10#$account))
+      break
+    fi
+    account=""
+  done
+  [ -n "$account" ] || exit 0
+  read -r -p "Your name (one to three words) > " name || exit 0
+  read -r -a words <<<"$name"
+  [ ${#words[@]} -gt 0 ] || words=(Guest)
+  command=("$krm" "$account" "$cols" "$minutes" "$terminal" "${words[@]:0:3}")
+fi
+
 # telnetd closes the connection as soon as this script ends and drops what it has not relayed
 # yet: the door's last lines get a moment to go out.
 if [ -n "$filter" ]; then
-  "$krm" "$account" "$cols" "$minutes" "$terminal" "${words[@]}" | "$filter"
+  "${command[@]}" | "$filter"
   code=${PIPESTATUS[0]}
 else
-  "$krm" "$account" "$cols" "$minutes" "$terminal" "${words[@]}"
+  "${command[@]}"
   code=$?
 fi
 sleep 0.5
@@ -128,11 +132,8 @@ VISIT
 } >"$work/visit"
 chmod 755 "$work/visit"
 
-echo "$me: serving $game on 127.0.0.1:$port (telnet 127.0.0.1 $port); Ctrl-C stops"
-socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" \
-  "EXEC:/usr/sbin/telnetd -h -E $work/visit,nofork" &
-server=$!
-status=0
-wait "$server" || status=$?
-server=""
-exit "$status"
+echo "$me: serving $game on $address port $port (telnet $address $port); Ctrl-C stops"
+family=TCP4 bind=$address
+if [[ $address == *:* ]]; then family=TCP6 bind="[$address]"; fi
+serve_run socat "$family-LISTEN:$port,bind=$bind,reuseaddr,fork" \
+  "EXEC:/usr/sbin/telnetd -h -E $work/visit,nofork"

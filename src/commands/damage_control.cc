@@ -26,15 +26,6 @@ int16_t clampToInt16(long long v) {
   return static_cast<int16_t>(v);
 }
 
-int16_t orderCapacity(const Context& ctx, const PlayerRecord& me) {
-  const bool atBase = distance(me.tankX, me.tankY, me.baseX, me.baseY) < kBaseWorkshopReach &&
-                      me.speed == 0 && me.baseX > 0;
-  if (!atBase) return me.sysDamageControl;
-  // An odd factor in the settings must not wrap the capacity round.
-  return clampToInt16(
-      roundHalfAway(ctx.settings[Setting::baseRepairTenths] / 10.0 * me.sysDamageControl));
-}
-
 void needsNoRepair(Door& door) {
   setColour(door, 2);
   writeLine(door, "That system does not need repair, sir.");
@@ -42,6 +33,15 @@ void needsNoRepair(Door& door) {
 }
 
 }  // namespace
+
+int16_t repairCapacity(const World& ctx, const PlayerRecord& me) {
+  const bool atBase = distance(me.tankX, me.tankY, me.baseX, me.baseY) < kBaseWorkshopReach &&
+                      me.speed == 0 && me.baseX > 0;
+  if (!atBase) return me.sysDamageControl;
+  // An odd factor in the settings must not wrap the capacity round.
+  return clampToInt16(
+      roundHalfAway(ctx.settings[Setting::baseRepairTenths] / 10.0 * me.sysDamageControl));
+}
 
 void damageControl(Context& ctx) {
   Door& door = ctx.door;
@@ -58,7 +58,7 @@ void damageControl(Context& ctx) {
     return;
   }
 
-  int16_t repairCapacity = orderCapacity(ctx, me);
+  int16_t repairCapacity = krm::repairCapacity(ctx, me);
   int repaired = 0;
   bool anyChoice = false;
   bool aborted = false;

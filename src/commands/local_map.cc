@@ -7,6 +7,7 @@
 #include "door/format.h"
 #include "door/output.h"
 #include "sim/geometry.h"
+#include "sim/sensing.h"
 #include "sim/systems.h"
 
 namespace krm {
@@ -18,8 +19,8 @@ constexpr int kHalfHeight = 5;  // rows either side of the tank
 constexpr int kOutsideCode = 254;
 constexpr int kOwnMineCode = 77;  // drawn as "M"
 // Closer than this the crew sees nothing but the fallout.
-constexpr long long kRadiationRange = 11;
-constexpr long long kSightRange = 150;
+constexpr long long kRadiationRange = kStrikeRadiationRange;
+constexpr long long kSightRange = kStrikeSightRange;
 
 bool navigationWorks(const PlayerRecord& me) {
   return working(me.sysNavigation);

@@ -21,6 +21,19 @@ long long normalisedCourse(long long course) {
 
 }  // namespace
 
+SpeedRange speedEntryRange(const World& world, const PlayerRecord& p) {
+  // Limits in plain int: the sum of a byte and a setting cannot overflow there.
+  int hi = p.speed + world.settings[Setting::speedIncreaseMax];
+  int lo = p.speed - world.settings[Setting::speedDecreaseMax];
+  if (!working(p.sysEngine)) {
+    hi = p.sysEngine == 1 ? 2 : 1;
+    lo = 0;
+  }
+  if (hi > world.settings[Setting::topSpeed]) hi = world.settings[Setting::topSpeed];
+  if (lo < 0) lo = 0;
+  return {lo, hi};
+}
+
 void tankStatus(Context& ctx) {
   Door& door = ctx.door;
   const PlayerRecord& p = ctx.me();
@@ -104,15 +117,7 @@ void changeCourseSpeed(Context& ctx) {
     }
     newLine(door);
 
-    // Limits in plain int: the sum of a byte and a setting cannot overflow there.
-    int hi = p.speed + ctx.settings[Setting::speedIncreaseMax];
-    int lo = p.speed - ctx.settings[Setting::speedDecreaseMax];
-    if (!engineWorks) {
-      hi = p.sysEngine == 1 ? 2 : 1;
-      lo = 0;
-    }
-    if (hi > ctx.settings[Setting::topSpeed]) hi = ctx.settings[Setting::topSpeed];
-    if (lo < 0) lo = 0;
+    const auto [lo, hi] = speedEntryRange(ctx, p);
 
     write(door, "Enter new speed (" + formatNumber(lo) + " - " + formatNumber(hi) +
                     ", or <Enter> Aborts) >");

@@ -6,14 +6,13 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "sim/geometry.h"
+#include "sim/sensing.h"
 #include "sim/systems.h"
 
 namespace krm {
 
 namespace {
 
-constexpr double kRadarReach = 40;
-constexpr double kTrackingReach = 30;
 constexpr double kRiscReach = 100;
 // Only a tank that drove faster than this in the last turn runs hot enough for the rocket.
 constexpr int kColdestHeatSource = 9;
@@ -28,12 +27,22 @@ int16_t bearingTo(const Context& ctx, const PlayerRecord& own, const PlayerRecor
 
 // The damage class words are padded to one width so that a base notice after them lines up.
 std::string damageClass(const Door& door, int sum) {
-  if (sum <= 0) return colourCode(door, 6) + "Out of Competition!";
-  if (sum <= 10) return colourCode(door, 0) + "Critically Damaged!";
-  if (sum <= 20) return colourCode(door, 6) + "Heavily Damaged!   ";
-  if (sum <= 30) return colourCode(door, 2) + "Moderately Damaged.";
-  if (sum <= 37) return colourCode(door, 5) + "Lightly Damaged.   ";
-  if (sum <= 44) return colourCode(door, 1) + "Slightly Damaged.  ";
+  switch (damageClassOf(sum)) {
+    case DamageClass::outOfCompetition:
+      return colourCode(door, 6) + "Out of Competition!";
+    case DamageClass::critical:
+      return colourCode(door, 0) + "Critically Damaged!";
+    case DamageClass::heavy:
+      return colourCode(door, 6) + "Heavily Damaged!   ";
+    case DamageClass::moderate:
+      return colourCode(door, 2) + "Moderately Damaged.";
+    case DamageClass::light:
+      return colourCode(door, 5) + "Lightly Damaged.   ";
+    case DamageClass::slight:
+      return colourCode(door, 1) + "Slightly Damaged.  ";
+    case DamageClass::none:
+      break;
+  }
   return colourCode(door, 1) + "Not Damaged.       ";
 }
 
@@ -50,17 +59,10 @@ void radarScan(Context& ctx) {
     return;
   }
   bool shown = false;
-  for (int i = 1; i <= kPlayerSlots; ++i) {
-    const PlayerRecord& other = ctx.state.players[i];
-    if (other.accountId <= 0 || i == ctx.state.currentPlayer || other.tankX == 0) continue;
-    const int16_t b = bearingTo(ctx, own, other);
-    const double d = distanceTo(own, other);
-    if (d > kRadarReach) continue;
-    // A damaged radar loses each contact with a chance of four in ten.
-    if (own.sysRadar == kWorkingLevel && ctx.rng.random(10) >= 6) continue;
+  for (const RadarContact& c : radarContacts(ctx)) {
     setColour(door, 2);
-    writeLine(door, ctx.state.names[i] + "'s Tank " + formatNumber(i) + "!  Bearing " +
-                        formatNumber(b) + " degrees, " + formatReal(d, 2) + " Km!");
+    writeLine(door, ctx.state.names[c.slot] + "'s Tank " + formatNumber(c.slot) + "!  Bearing " +
+                        formatNumber(c.bearing) + " degrees, " + formatReal(c.km, 2) + " Km!");
     shown = true;
   }
   if (!shown) writeLine(door, "  No objects detected, sir.");
@@ -77,21 +79,11 @@ void trackingScan(Context& ctx) {
   }
   setColour(door, 2);
   bool shown = false;
-  for (int i = 1; i <= kPlayerSlots; ++i) {
-    const PlayerRecord& other = ctx.state.players[i];
-    double d = distanceTo(own, other);
-    if (i == ctx.state.currentPlayer || d > kTrackingReach || other.accountId <= 0 ||
-        other.tankX == 0) {
-      continue;
-    }
-    // A damaged tracking computer overestimates the range by up to the range itself.
-    if (own.sysTracking == kWorkingLevel) {
-      d += ctx.rng.random(static_cast<int>(roundHalfAway(d)));
-    }
-    writeLine(door, ctx.state.names[i] + "'s tank is " + formatReal(d, 2) + " Km.  Bearing " +
-                        formatNumber(bearingTo(ctx, own, other)));
-    writeLine(door, "   Heading " + formatNumber(other.heading) + " " + compassText(other.heading) +
-                        ".  Speed " + formatNumber(other.targetSpeed) + " Kph.");
+  for (const TrackingContact& c : trackingContacts(ctx)) {
+    writeLine(door, ctx.state.names[c.slot] + "'s tank is " + formatReal(c.km, 2) +
+                        " Km.  Bearing " + formatNumber(c.bearing));
+    writeLine(door, "   Heading " + formatNumber(c.heading) + " " + compassText(c.heading) +
+                        ".  Speed " + formatNumber(c.targetSpeed) + " Kph.");
     shown = true;
   }
   if (!shown) {

@@ -86,7 +86,7 @@ class Reader {
   }
 
   std::optional<long long> whole(size_t n, const char* what) {
-    std::optional<long long> v = parseWholeNumber(line(n));
+    std::optional<long long> v = parseWholeNumber(line(n), NumberForm::kDecimal);
     if (!v) fail(lineText(n, what) + " is not a whole number");
     return v;
   }
@@ -208,7 +208,8 @@ std::optional<DropKind> kindFromContent(std::string_view bytes) {
   if ((first == "0" || first == "1" || first == "2") && lines.size() >= 10 && lines.size() <= 13) {
     return DropKind::kDoor32;
   }
-  if (lines.size() >= 16 && parseWholeNumber(first)) return DropKind::kChainTxt;
+  if (lines.size() >= 16 && parseWholeNumber(first, NumberForm::kDecimal))
+    return DropKind::kChainTxt;
   return std::nullopt;
 }
 

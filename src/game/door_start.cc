@@ -61,17 +61,17 @@ Options readOptions(const std::vector<std::string>& args) {
     }
     std::string name = a;
     std::optional<std::string> value;
-    if (size_t eq = a.find('='); eq != std::string::npos) {
-      name = a.substr(0, eq);
+    const size_t eq = a.find('=');
+    if (eq != std::string::npos) name = a.substr(0, eq);
+    const bool known = name == "--drop-file" || name == "--account" || name == "--node" ||
+                       name == "--idle-minutes";
+    // Anything else that begins with "--" is the account of an old command line (it reads as
+    // 0): the positional parameters start here.
+    if (!known) break;
+    if (eq != std::string::npos) {
       value = a.substr(eq + 1);
     } else if (i + 1 < args.size()) {
       value = args[++i];
-    }
-    const bool known = name == "--drop-file" || name == "--account" || name == "--node" ||
-                       name == "--idle-minutes";
-    if (!known) {
-      o.error = "unknown option " + name + " (see krm --help)";
-      return o;
     }
     if (!value) {
       o.error = name + " needs a value";
@@ -90,7 +90,7 @@ Options readOptions(const std::vector<std::string>& args) {
       o.idleMinutes = m;
       continue;
     }
-    std::optional<long long> n = parseWholeNumber(*value);
+    std::optional<long long> n = parseWholeNumber(*value, NumberForm::kDecimal);
     if (!n || *n < 0) {
       o.error = name + " wants a whole number, not \"" + *value + "\"";
       return o;

@@ -3,9 +3,10 @@
 //   krm [OPTIONS] ACCOUNT WIDTH MINUTES TERMINAL NAME [NAME2 [NAME3]]
 //   krm [OPTIONS] --drop-file=PATH
 //
-// Options come first and begin with "--"; the first argument that does not (or one after
-// "--") starts the positional command line. A first parameter beginning with "--" was never
-// an account number (one sign at most), so no command line of old reads as options.
+// Options come first; the first argument that is not one of the options below (or the one
+// after "--") starts the positional command line. Only these exact option names are taken, so
+// an old command line whose account is some other text beginning with "--" (which reads as 0)
+// still runs as before.
 //
 //   --drop-file=PATH   read the caller from DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or CHAIN.TXT
 //   --account=N        the user number, for a DORINFOn.DEF (which has none) or to override

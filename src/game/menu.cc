@@ -20,6 +20,7 @@
 #include "door/text_display.h"
 #include "game/game_session.h"
 #include "sim/damage.h"
+#include "state/seating.h"
 #include "state/state_files.h"
 
 namespace krm {
@@ -234,11 +235,7 @@ int16_t messagesForCaller(const GameState& state) {
 bool entryStatus(Visit& visit) {
   Context& ctx = visit.ctx;
   visit.pendingMessages = messagesForCaller(ctx.state);
-  int occupied = 0;
-  for (int i = 1; i <= kPlayerSlots; ++i) {
-    if (ctx.state.players[i].accountId > 0) ++occupied;
-  }
-  visit.gameStarted = occupied >= ctx.settings[Setting::minPlayers];
+  visit.gameStarted = gameStarted(ctx.state, ctx.settings);
 
   PlayerRecord& me = ctx.me();
   if (me.baseX == 0) {

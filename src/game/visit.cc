@@ -10,7 +10,7 @@
 #include "game/menu.h"
 #include "game/turn_screen.h"
 #include "game/visit_state.h"
-#include "sim/daily_turn.h"
+#include "robots/robot_turn.h"
 #include "state/settings.h"
 #include "state/state_files.h"
 #include "state/visit_log.h"
@@ -49,10 +49,13 @@ class PromptsWithoutLock final : public SeatingPause {
 };
 
 // Under the game lock, on the world as the last commit left it: runs the daily turn when it
-// is due and saves it, so that each day's turn runs once, whichever visit comes first. True
+// is due, with the computer commanders' turns, and saves it, so that each day's turn runs once, whichever visit comes first. True
 // when it ran.
 bool runDueDailyTurn(Context& ctx, GameSession& game, VisitLog& log, const LogCaller& who) {
-  if (!runDailyTurn(ctx, turnProgressOnScreen(ctx.door))) return false;
+  if (!runDailyTurnAndRobots(ctx, game.dir, turnProgressOnScreen(ctx.door),
+                             [&](std::string_view e) { log.append(who, e); })) {
+    return false;
+  }
   saveGame(ctx, game);
   log.append(who, "daily turn run");
   return true;
@@ -81,6 +84,7 @@ const char* playShared(Context& ctx, GameSession& game, VisitLog& log, const Log
   Door& door = ctx.door;
   GameState& state = ctx.state;
   recoverCommit(game.dir);
+  if (refuseRobotAccount(door, game.dir)) return "visit end: a computer commander's account";
   unlockGame(game);
 
   showOpeningScreens(ctx);

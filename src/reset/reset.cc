@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/format.h"
@@ -81,15 +84,22 @@ void equipSlot(GameState& g, int slot, const Settings& s) {
   p.riscsLeft = s[Setting::riscsMax];
 }
 
-// The eight files of a new game, in the order the reset writes them.
-std::vector<FileImage> newGameImages(const GameState& g, int16_t today) {
-  const std::string strikeList(g.turn.strikeList.begin(), g.turn.strikeList.end());
-  return {
-      {kMessageFile, encodeMessageFile(g)}, {kNamesFile, encodeNamesFile(g)},
-      {kMapFile, encodeMapFile(g)},         {kPlayersFile, encodePlayersFile(g)},
-      {kShellFile, encodeShellFile(g)},     {kStrikeListFile, strikeList},
-      {kDateFile, encodeDateFile(today)},   {kResultFile, ""},
+// The eight files of a new game, in the order the reset writes them: that order, not the
+// save's, decides which file a reset that fails part way names.
+std::vector<FileImage> newGameImages(GameState g, int16_t today) {
+  g.turn.day = today;
+  g.turn.resultLog.clear();
+  std::vector<FileImage> images = gameImages(g);
+  constexpr std::array<std::string_view, 8> kResetOrder = {
+      kMessageFile, kNamesFile,      kMapFile,  kPlayersFile,
+      kShellFile,   kStrikeListFile, kDateFile, kResultFile,
   };
+  auto rank = [&](const FileImage& f) {
+    return std::find(kResetOrder.begin(), kResetOrder.end(), f.name) - kResetOrder.begin();
+  };
+  std::stable_sort(images.begin(), images.end(),
+                   [&](const FileImage& a, const FileImage& b) { return rank(a) < rank(b); });
+  return images;
 }
 
 }  // namespace

@@ -18,4 +18,12 @@ void takeSeat(GameState& state, int slot, int16_t account, const std::string& na
   state.names[slot] = name;
 }
 
+bool gameStarted(const GameState& state, const Settings& settings) {
+  int occupied = 0;
+  for (int i = 1; i <= kPlayerSlots; ++i) {
+    if (state.players[i].accountId > 0) ++occupied;
+  }
+  return occupied >= settings[Setting::minPlayers];
+}
+
 }  // namespace krm

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "state/records.h"
+#include "state/settings.h"
 
 namespace krm {
 
@@ -19,5 +20,8 @@ Seat findSeat(const GameState& state, int16_t account);
 
 // Gives the free slot to the account under the name and makes it the current player.
 void takeSeat(GameState& state, int slot, int16_t account, const std::string& name);
+
+// True when enough slots are held for the full menu (the minimum of players is met).
+bool gameStarted(const GameState& state, const Settings& settings);
 
 }  // namespace krm

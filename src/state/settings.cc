@@ -13,6 +13,33 @@ namespace krm {
 
 namespace {
 
+// The Setting enum's names as text, in its order (the order of the lines of tankcfg.cfg). The enum
+// in settings.h and this list are kept side by side; a setting added to one goes into the other.
+constexpr std::array<std::string_view, kSettingCount> kSettingNames = {
+    "reserved1",          "minPlayers",       "baseSpacing",      "muzzleSpeedFactor",
+    "topSpeed",           "speedIncreaseMax", "speedDecreaseMax", "shellsMax",
+    "minesMax",           "riscsMax",         "shellsResupply",   "minesResupply",
+    "riscsResupply",      "gunHeatLimit",     "blastRadiusShell", "reserved16",
+    "blastRadiusMissile", "shellDamage00",    "shellDamage10",    "shellDamage20",
+    "shellDamage30",      "shellDamage40",    "shellDamage50",    "shellDamage60",
+    "shellDamage70",      "shellDamage80",    "shellDamage90",    "missileDamage00",
+    "missileDamage10",    "missileDamage20",  "missileDamage30",  "missileDamage40",
+    "missileDamage50",    "missileDamage60",  "missileDamage70",  "missileDamage80",
+    "missileDamage90",    "initCannon",       "initEngine",       "initRadar",
+    "initTracking",       "initNavigation",   "initTurret",       "initDamageControl",
+    "initRisc",           "initMineDropper",  "baseRepairTenths", "maxCannon",
+    "maxEngine",          "maxRadar",         "maxTracking",      "maxNavigation",
+    "maxTurret",          "maxDamageControl", "maxRisc",          "maxMineDropper",
+};
+
+}  // namespace
+
+std::string_view settingName(int k) {
+  return (k >= 1 && k <= kSettingCount) ? kSettingNames[k - 1] : std::string_view();
+}
+
+namespace {
+
 constexpr size_t kSettingsLineMax = 255;
 
 }  // namespace

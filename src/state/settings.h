@@ -89,6 +89,9 @@ struct Settings {
 int16_t parseSettingLine(std::string_view line);
 Settings parseSettings(std::string_view fileBytes);
 
+// The name of the setting on line k (1..56), as the Setting enum spells it; "" for other k.
+std::string_view settingName(int k);
+
 // Reads dir/tankcfg.cfg; throws IoError (2 when it is missing).
 Settings readSettings(const std::filesystem::path& dir);
 

@@ -9,9 +9,9 @@
 #include "base/whole_number.h"
 #include "sim/systems.h"
 #include "state/codecs.h"
+#include "state/settings.h"
 #include "state/state_files.h"
 #include "sysop/bulletin.h"
-#include "sysop/setting_names.h"
 #include "sysop/standings.h"
 
 namespace krm::sysop {

@@ -4,13 +4,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include "sysop/accounts_command.h"
+#include "sysop/robots_cli.h"
 #include "sysop/sysop_commands.h"
 
 int main(int argc, char** argv) {
   using namespace krm::sysop;
   CLI::App app{
       "krm-sysop: standings, slots, settings and a check of a KRM game directory.\n"
-      "Reads the game under its lock for a moment and never writes a state file.",
+      "Reads the game under its lock for a moment; only robots add and maint write the\n"
+      "state files, under the game lock as a visit does.",
       "krm-sysop"};
   app.require_subcommand(1);
   ReadOptions read;
@@ -45,6 +48,13 @@ int main(int argc, char** argv) {
       "it; exit 1 when it found something");
   CLI::App* settings = app.add_subcommand("settings", "the 56 settings with names and values");
   for (CLI::App* sub : {scores, list, show, check, settings}) sub->fallthrough();
+  const AccountsCli& accounts = addAccountsCommand(app);
+  // Subcommands that register themselves and run from the loop below.
+  const krm::SystemClock clock;
+  std::vector<SubcommandRun> runs = {
+      addRobotsSubcommands(app, read),
+      addMaintSubcommand(app, read, clock),
+  };
 
   try {
     app.parse(argc, argv);
@@ -65,6 +75,11 @@ int main(int argc, char** argv) {
     r = checkCommand(read);
   } else if (settings->parsed()) {
     r = settingsCommand(read);
+  } else if (accounts.command->parsed()) {
+    r = runAccountsCommand(accounts, read.dir);
+  }
+  for (const SubcommandRun& run : runs) {
+    if (std::optional<CommandResult> done = run()) r = *done;
   }
   std::fwrite(r.out.data(), 1, r.out.size(), stdout);
   std::fwrite(r.err.data(), 1, r.err.size(), stderr);

@@ -4,7 +4,7 @@
 
 #include "door/format.h"
 #include "sim/systems.h"
-#include "sysop/setting_names.h"
+#include "state/settings.h"
 #include "sysop/standings.h"
 
 namespace krm::sysop {

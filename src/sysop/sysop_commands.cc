@@ -6,6 +6,7 @@
 #include "sysop/bulletin.h"
 #include "sysop/game_check.h"
 #include "sysop/game_files.h"
+#include "sysop/robots_commands.h"
 #include "sysop/roster.h"
 
 namespace krm::sysop {
@@ -68,7 +69,7 @@ CommandResult listCommand(const ReadOptions& read) {
   CommandResult r;
   const std::optional<GameState> state = readWorld(read, r);
   if (!state) return r;
-  return {0, renderSlotList(*state), ""};
+  return {0, markRobots(renderSlotList(*state), readRosterForView(read.dir), *state), ""};
 }
 
 CommandResult showCommand(const ReadOptions& read, int slot) {

@@ -214,6 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UserNumberNotANumber", "DOOR32.SYS",
                 joined({"0", "-1", "0", "S", "seven", "Real", "Rex", "1", "5", "1", "1"}, "\n"),
                 "line 5 (user number) is not a whole number"},
+        // A BBS writes decimal digits; "$65" is not user 101.
+        BadCase{"UserNumberInHex", "DOOR32.SYS",
+                joined({"0", "-1", "0", "S", "$65", "Real", "Rex", "1", "5", "1", "1"}, "\n"),
+                "line 5 (user number) is not a whole number"},
         BadCase{"TimeNotANumber", "DOOR32.SYS", door32("Rex", "lots", "1"),
                 "line 9 (minutes left) is not a number"},
         BadCase{"NodeGarbled", "DOOR32.SYS", door32("Rex", "5", "three"), "line 11 (node)"},

@@ -25,9 +25,12 @@ deb=${debs[0]}
 
 # Contents.
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's#^\./#/#' >"$work/contents"
-commands=(krm krm-init krm-newgame krm-door krm-cp437 krm-sysop)
+commands=(krm krm-init krm-newgame krm-door krm-cp437 krm-sysop krm-login)
 expected=(/usr/share/krm/tankcfg.cfg /usr/share/krm/credits.tnk /usr/share/krm/opening.tnk
-  /usr/share/krm/Instruct.tnk /usr/share/doc/krm/README.md /usr/share/doc/krm/LICENSE)
+  /usr/share/krm/Instruct.tnk /usr/share/doc/krm/README.md /usr/share/doc/krm/LICENSE
+  /usr/share/krm/web-serve.sh /usr/share/krm/telnet-serve.sh /usr/share/krm/serve-common.sh
+  /usr/share/krm/web/index.html
+  /usr/share/krm/web/vendor/xterm.js /usr/share/krm/web/vendor/LICENSE.xterm)
 for c in "${commands[@]}"; do expected+=("/usr/bin/$c" "/usr/share/man/man6/$c.6"); done
 for path in "${expected[@]}"; do
   grep -qxF "$path" "$work/contents" || fail "the package lacks $path"

@@ -248,13 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "outside 1..32767",
                     "Sorry, this door can only seat user numbers 1 to 32767.\r\n"},
-        RefusedCase{"UnknownOption",
-                    "",
-                    "",
-                    {"--colour=yes", "7", "80", "5", "tty", "R"},
-                    2,
-                    "unknown option --colour",
-                    ""},
         RefusedCase{"BadIdleMinutes",
                     "",
                     "",
@@ -293,6 +286,8 @@ TEST_F(DoorStartTest, TheOldCommandLineIsHandedOnUntouched) {
   const std::vector<std::string> lines[] = {
       {"77", "80", "60", "ansi", "John", "Q", "Public"},
       {"-5", "80", "60", "ansi", "--drop-file=x"},  // a name word that looks like an option
+      {"--e", "80", "60", "tty", "R"},              // an account that is not a number reads as 0
+      {"--colour=yes", "80", "60", "tty", "R"},     // nor is an unknown option
       {"77", "80", "60"},
       {}};
   for (const auto& args : lines) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -146,6 +149,46 @@ TEST(SettingsFileTest, MuzzleSpeedComesFromSetting4) {
     s[4] = static_cast<int16_t>(factor);
     EXPECT_NEAR(muzzleSpeedFor(s), metresPerSecond, 1e-9) << factor;
   }
+}
+
+}  // namespace
+}  // namespace krm
+
+namespace krm {
+namespace {
+
+// The names the sysop's views print are the enum's: a name list out of step with the enum
+// would put every later value under the wrong name.
+TEST(SettingNameTest, EachNameIsTheEnumeratorOfItsLine) {
+  const std::vector<std::pair<Setting, std::string>> cases = {
+      {Setting::reserved1, "reserved1"},
+      {Setting::topSpeed, "topSpeed"},
+      {Setting::gunHeatLimit, "gunHeatLimit"},
+      {Setting::reserved16, "reserved16"},
+      {Setting::missileDamage00, "missileDamage00"},
+      {Setting::initCannon, "initCannon"},
+      {Setting::baseRepairTenths, "baseRepairTenths"},
+      {Setting::maxMineDropper, "maxMineDropper"},
+  };
+  for (const auto& [setting, name] : cases) {
+    EXPECT_EQ(settingName(static_cast<int>(setting)), name);
+  }
+  EXPECT_EQ(settingName(0), "");
+  EXPECT_EQ(settingName(kSettingCount + 1), "");
+}
+
+// The README's settings table is the sysop's reference: its row k names line k's setting.
+TEST(SettingNameTest, TheReadmeTableNamesEveryLineAsTheCodeDoes) {
+  std::ifstream readme(std::string(KRM_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(readme);
+  std::map<int, std::string> rows;
+  const std::regex row(R"(^\| (\d+) \| `([A-Za-z0-9]+)` \|)");
+  std::smatch m;
+  for (std::string line; std::getline(readme, line);) {
+    if (std::regex_search(line, m, row)) rows[std::stoi(m[1])] = m[2];
+  }
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kSettingCount));
+  for (const auto& [k, name] : rows) EXPECT_EQ(settingName(k), name) << "line " << k;
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+# Shared by telnet-serve.sh and web-serve.sh (sourced, not run; me names the calling script):
+# the game directory, the programs, the minutes of a visit. Installed beside them.
+
+serve_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+serve_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# game_directory ARG: sets game to the absolute path of a directory that holds a game.
+game_directory() {
+  case $1 in
+    /*) game=$1 ;;
+    *) game=./$1 ;;  # neither an option of cd nor looked up in CDPATH
+  esac
+  game=$(cd "$game" && pwd) || { echo "$me: no game directory $1" >&2; exit 1; }
+  [ -f "$game/players.tnk" ] || { echo "$me: $game holds no game; run krm-newgame first" >&2; exit 1; }
+}
+
+# program NAME VARIABLE: the absolute path of a program, from the environment variable, the
+# PATH, the build tree, or bin/ of the prefix the scripts are installed in (share/krm/).
+program() {
+  local name=$1 variable=$2 found="${!2:-}" path
+  if [ -z "$found" ]; then
+    found=$(command -v "$name" 2>/dev/null || true)
+  fi
+  if [ -z "$found" ]; then
+    for path in "$serve_root/build/src/$name" "$serve_root/build/tools/$name" \
+      "$serve_here/../../bin/$name"; do
+      [ -x "$path" ] && found=$path && break
+    done
+  fi
+  [ -n "$found" ] || { echo "$me: $name not found (set $variable)" >&2; exit 1; }
+  readlink -f "$found"
+}
+
+# port_number TEXT: the port, 1 to 65535, as a plain number; fails for anything else. Digits
+# are checked before any arithmetic, which wraps round beyond 64 bits.
+port_number() {
+  [[ $1 =~ ^0*([0-9]{1,5})$ ]] || return 1
+  local port=$((10#${BASH_REMATCH[1]}))
+  ((port >= 1 && port <= 65535)) || return 1
+  echo "$port"
+}
+
+# minutes_valid TEXT: minutes as the door's command line takes them, digits and a fraction.
+minutes_valid() {
+  [[ $1 =~ ^[0-9]+([.][0-9]+)?$ ]]
+}
+
+# capped_minutes M: the minutes as the door reads them; more than 32767 gives 32767 (one
+# beyond a double's range would read as 0).
+capped_minutes() {
+  awk -v t="$1" 'BEGIN { m = t + 0; if (m > 32767) m = 32767; printf "%.2f", m }'
+}
+
+# serve_work_dir KIND: makes work, a private directory (path without blanks or commas) for the
+# visit script, removed with the server when the script ends; Ctrl-C and SIGTERM end it.
+serve_work_dir() {
+  work=$(mktemp -d "/tmp/krm-$1.XXXXXX")
+  server=""
+  trap '[ -z "$server" ] || kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+  trap 'exit 0' INT TERM
+}
+
+# serve_run COMMAND...: runs the server until it ends or the script is stopped; its status.
+serve_run() {
+  local status=0
+  "$@" &
+  server=$!
+  wait "$server" || status=$?
+  server=""
+  exit "$status"
+}

@@ -1,0 +1,239 @@
+#include "login/login.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "base/io_error.h"
+#include "door/key_wait.h"
+#include "login/account_store.h"
+#include "login/line_input.h"
+#include "login/password.h"
+
+namespace krm::login {
+
+namespace {
+
+constexpr const char* kRefused = "Wrong name or password.";
+
+struct Login {
+  LoginLink& link;
+  const LoginOptions& options;
+  VisitLog& log;
+  LineInput input;
+  int wrongAnswers = 0;  // of this connection
+
+  void say(const std::string& line) { link.term.send(line + "\r\n"); }
+
+  void record(const std::string& name, long long account, const std::string& event) {
+    log.append(LogCaller{0, account, name}, event);
+  }
+
+  std::string minutesText(double seconds) {
+    const long long m = std::llround(seconds / 60);
+    return std::to_string(m) + (m == 1 ? " minute" : " minutes");
+  }
+
+  // One entry after a prompt; empty when the caller is gone or idle too long.
+  std::optional<std::string> entry(const std::string& prompt, size_t limit, bool masked) {
+    if (!link.term.send(prompt)) return std::nullopt;
+    input.start(limit, masked);
+    const double idle = options.idleLimitSeconds;
+    const double warnAt = idle - idleWarningLead(idle);
+    double lastKey = link.seconds();
+    bool warned = false;
+    while (!input.done()) {
+      int byte = 0;
+      if (idle <= 0) {
+        byte = link.term.readByte();
+      } else {
+        const double due = (warned ? idle : warnAt) - (link.seconds() - lastKey);
+        byte = link.term.readByteWithin(std::max(0.0, due));
+      }
+      if (byte == -1) return std::nullopt;
+      if (byte == Terminal::kNoByteYet) {
+        const double waited = link.seconds() - lastKey;
+        if (waited >= idle) {
+          say("\r\nNo key for " + minutesText(idle) + ": goodbye.");
+          return std::nullopt;
+        }
+        if (!warned && waited >= warnAt) {
+          warned = true;
+          say("\r\nAre you still there? Press a key, or the line closes.");
+          link.term.send(prompt + (masked ? std::string(input.text().size(), '*') : input.text()));
+        }
+        continue;
+      }
+      lastKey = link.seconds();
+      warned = false;
+      const std::string echo = input.feed(static_cast<uint8_t>(byte));
+      if (!echo.empty() && !link.term.send(echo)) return std::nullopt;
+    }
+    return input.text();
+  }
+
+  void slowDown() {
+    ++wrongAnswers;
+    link.pause(std::min(kMostPause, kFailurePause * wrongAnswers));
+  }
+
+  // The accounts as they are now; empty (after telling the caller) when they cannot be read.
+  std::optional<std::vector<Account>> accounts(const std::string& name) {
+    AccountsRead r = readAccounts(options.dir);
+    if (r.error.empty()) return std::move(r.accounts);
+    say("The commanders' file cannot be read; please tell the sysop.");
+    record(name, 0, "login failed: " + r.error);
+    return std::nullopt;
+  }
+
+  // Runs change on the named account (or the list) under the lock and writes the file back.
+  // False, after telling the caller, when that cannot be done.
+  template <typename Change>
+  bool update(const std::string& name, Change change) {
+    std::optional<AccountsLock> lock = AccountsLock::acquire(options.dir, kAccountsLockWait);
+    if (!lock) {
+      say("The commanders' file is busy; please try again.");
+      return false;
+    }
+    std::optional<std::vector<Account>> list = accounts(name);
+    if (!list) return false;
+    if (!change(*list)) return false;
+    writeAccounts(options.dir, *list);
+    return true;
+  }
+
+  std::optional<LoginResult> registerName(const std::string& name) {
+    for (int i = 0; i < kLoginTries; ++i) {
+      const std::optional<std::string> first =
+          entry("Choose a password (" + std::to_string(kLeastPasswordLength) + " to " +
+                    std::to_string(kMostPasswordLength) + " characters) > ",
+                kMostPasswordLength + 1, true);
+      if (!first) return LoginResult{};
+      if (const std::string problem = passwordProblem(*first); !problem.empty()) {
+        say(problem);
+        continue;
+      }
+      const std::optional<std::string> again =
+          entry("The same password again > ", kMostPasswordLength + 1, true);
+      if (!again) return LoginResult{};
+      if (*again != *first) {
+        say("The two passwords differ.");
+        continue;
+      }
+      const std::optional<std::string> hash = hashPassword(*first);
+      if (!hash) {
+        say("The password cannot be stored just now; please tell the sysop.");
+        return LoginResult{};
+      }
+      LoginResult result;
+      const bool done = update(name, [&](std::vector<Account>& list) {
+        if (findAccount(list, name) != nullptr) {
+          say("That name was taken meanwhile.");
+          return false;
+        }
+        const std::optional<long long> number = freeAccountNumber(list);
+        if (!number) {
+          say("No account number is left; please tell the sysop.");
+          return false;
+        }
+        list.push_back(Account{name, *number, false, 0, 0, *hash});
+        result = LoginResult{true, name, *number};
+        return true;
+      });
+      if (!done) return LoginResult{};
+      record(name, result.account, "registered");
+      record(name, result.account, "login");
+      return result;
+    }
+    return std::nullopt;
+  }
+
+  // One try: the name, the password. A result ends the login; none lets the caller try again.
+  std::optional<LoginResult> attempt() {
+    const std::optional<std::string> typed = entry("Commander name > ", kNameEntryLimit, false);
+    if (!typed) return LoginResult{};
+    const std::string name = trimmedName(*typed);
+    if (name.empty()) return std::nullopt;
+    if (const std::string problem = nameProblem(name); !problem.empty()) {
+      say(problem);
+      return std::nullopt;
+    }
+    std::optional<std::vector<Account>> list = accounts(name);
+    if (!list) return LoginResult{};
+    const Account* found = findAccount(*list, name);
+    if (found == nullptr && options.registration) {
+      const std::optional<std::string> yes =
+          entry("No commander is called " + name + ". Register the name? (Y/N) > ", 3, false);
+      if (!yes) return LoginResult{};
+      if (*yes == "y" || *yes == "Y" || sameName(*yes, "yes")) return registerName(name);
+      return std::nullopt;
+    }
+    if (found != nullptr && loginBarred(*found, link.now())) {
+      say("The name " + found->name + " is locked for now; please try again later.");
+      record(found->name, found->number, "login refused: the name is locked");
+      return LoginResult{};
+    }
+    const std::optional<std::string> password = entry("Password > ", kMostPasswordLength, true);
+    if (!password) return LoginResult{};
+    if (found == nullptr) {
+      if (link.checkForNobody) link.checkForNobody(*password);
+      say(kRefused);
+      record(name, 0, "login failed: no such commander");
+      slowDown();
+      return std::nullopt;
+    }
+    const Account account = *found;
+    const bool good = passwordMatches(account.hash, *password);
+    bool lockedNow = false;
+    // The count is kept whatever the answer; one that cannot be kept admits nobody.
+    const bool kept = update(account.name, [&](std::vector<Account>& now) {
+      Account* a = findAccount(now, account.name);
+      if (a == nullptr || a->number != account.number || a->hash != account.hash) {
+        say(kRefused);
+        return false;  // removed or reset meanwhile
+      }
+      if (good) {
+        countSuccess(*a);
+      } else {
+        lockedNow = countFailure(*a, link.now());
+      }
+      return true;
+    });
+    if (!kept) return LoginResult{};
+    if (good) {
+      record(account.name, account.number, "login");
+      return LoginResult{true, account.name, account.number};
+    }
+    say(kRefused);
+    record(account.name, account.number, "login failed: wrong password");
+    if (lockedNow) {
+      record(account.name, account.number,
+             "name locked for " + minutesText(kLockSeconds) + " after " +
+                 std::to_string(kFailuresBeforeLock) + " failed logins in a row");
+    }
+    slowDown();
+    return lockedNow ? std::optional<LoginResult>(LoginResult{}) : std::nullopt;
+  }
+};
+
+}  // namespace
+
+LoginResult runLogin(LoginLink& link, const LoginOptions& options, VisitLog& log) {
+  Login login{link, options, log, LineInput{}, 0};
+  login.say("\r\nKRM tank combat\r\n");
+  try {
+    for (int i = 0; i < kLoginTries; ++i) {
+      if (std::optional<LoginResult> result = login.attempt()) {
+        if (result->admitted) login.say("\r\nWelcome, commander " + result->name + ".\r\n");
+        return *result;
+      }
+    }
+    login.say("Too many tries; goodbye.");
+  } catch (const IoError& e) {
+    login.say("The commanders' file cannot be written; please tell the sysop.");
+    login.record("", 0, "login failed: " + runTimeErrorReport("krm-login", e));
+  }
+  return LoginResult{};
+}
+
+}  // namespace krm::login

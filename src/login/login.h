@@ -1,0 +1,54 @@
+// The login that runs before a visit when KRM is served without a BBS (telnet, the web page).
+//
+// The caller gives a commander name and a password; when the sysop allows it, an unknown name
+// may be registered with a new password. A wrong password counts as a failure of that name:
+// the caller waits a little longer after each (the pause), and after kFailuresBeforeLock in a
+// row the name is locked for kLockSeconds. A caller gets kLoginTries tries per connection.
+// Every login, registration, failure and lock goes to the visit log. The idle limit is the
+// door's: no key for that long at a prompt ends the login.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "door/terminal.h"
+#include "login/accounts.h"
+#include "state/visit_log.h"
+
+namespace krm::login {
+
+constexpr int kLoginTries = 3;
+// The pause after the n-th wrong answer of a connection: n times this, at most kMostPause.
+constexpr double kFailurePause = 2;
+constexpr double kMostPause = 8;
+// Typed names are cut at this many characters (and then found too long).
+constexpr size_t kNameEntryLimit = 32;
+
+// What the login runs on; tests bind a scripted terminal and fake clocks.
+struct LoginLink {
+  Terminal& term;
+  std::function<double()> seconds;    // a steady clock, for the idle limit
+  std::function<long long()> now;     // Unix time, for the lockout
+  std::function<void(double)> pause;  // waits that many seconds
+  // Spends the time of a password check on a name that does not exist (matchesNobody), so
+  // that the answer does not tell which names do; empty: none.
+  std::function<void(std::string_view)> checkForNobody = {};
+};
+
+struct LoginOptions {
+  std::filesystem::path dir = ".";
+  bool registration = false;      // unknown names may register
+  double idleLimitSeconds = 300;  // 0: no limit
+};
+
+struct LoginResult {
+  bool admitted = false;
+  std::string name;
+  long long account = 0;
+};
+
+LoginResult runLogin(LoginLink& link, const LoginOptions& options, VisitLog& log);
+
+}  // namespace krm::login

@@ -1,0 +1,48 @@
+// A computer commander's orders for the day, and their application through the menu's own
+// commands: each order is typed, as its keys, into the command that a caller would use, on a
+// door with no caller. Every limit of a command therefore holds for a computer commander too.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/world.h"
+
+namespace krm {
+
+struct CourseOrder {
+  int heading = 0;  // 0..359
+  int speed = 0;
+};
+struct TurretOrder {
+  int rotation = 0;   // 0..359, off the heading
+  int elevation = 5;  // 5..45
+};
+struct Target {
+  int x = 0;
+  int y = 0;
+};
+struct MessageOrder {
+  std::string to;  // the commander's name
+  std::string text;
+};
+
+// In the order they are given: repairs, turret, shells, mines, missile, destruct, course,
+// message. The shells go along the heading the tank has before the course order.
+struct Orders {
+  std::vector<char> repairs;  // damage control keys, one raise each (M, D, E, R, I, N, T, C, S)
+  std::optional<TurretOrder> turret;
+  int shells = 0;
+  bool mine = false;
+  std::optional<Target> missile;
+  bool destruct = false;
+  std::optional<CourseOrder> course;
+  std::optional<MessageOrder> message;
+};
+
+// Gives the orders as the current player. Returns "" when every order was carried out, else
+// what was refused (an order that its command did not take as given).
+std::string applyOrders(World& world, const Orders& orders);
+
+}  // namespace krm

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The web recipe: scripts/web-serve.sh on a free loopback port and the page in Debian's
+# headless Chromium (web_play.mjs: register, join, order, local map, quit; a closed tab; a
+# wrong password). Then the server's guards: a WebSocket from another origin is refused, and
+# so is one beyond the cap of visits at once. The screenshot goes to KRM_WEB_SCREENSHOT
+# (default: the work directory, removed afterwards).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+
+need_tool websocketd
+need_tool node
+need_tool curl
+chromium=$(command -v chromium || command -v chromium-browser || true)
+[ -n "$chromium" ] || skip "chromium is not installed (scripts/setup.sh installs it)"
+need_env KRM_BIN KRM_INIT_BIN KRM_LOGIN_BIN KRM_SYSOP_BIN KRM_CP437_BIN KRM_SOURCE_DIR
+[ -f "$KRM_SOURCE_DIR/web/node_modules/playwright-core/package.json" ] ||
+  skip "playwright-core is not installed (scripts/setup.sh runs npm ci in web/)"
+# The page's vendored terminal is the one pinned in web/package-lock.json.
+bash "$KRM_SOURCE_DIR/scripts/web-vendor.sh" --check || fail "web/vendor/ is not the pinned version"
+
+work=$(mktemp -d)
+servers=()
+cleanup() {
+  local pid
+  for pid in "${servers[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A game whose full menu opens for one commander, so that the local map can be shown.
+mkdir -p "$work/game"
+for f in tankcfg.cfg credits.tnk opening.tnk Instruct.tnk; do cp "$KRM_SOURCE_DIR/data/$f" "$work/game/"; done
+sed -i '2s/^2{/1{/' "$work/game/tankcfg.cfg"
+(cd "$work/game" && echo Y | "$KRM_INIT_BIN" >/dev/null) || fail "krm-init failed"
+
+serve() {  # PORT LOG OPTIONS...: starts the server and waits for it to listen
+  local port=$1 log=$2 i
+  shift 2
+  KRM_BIN=$KRM_BIN KRM_LOGIN_BIN=$KRM_LOGIN_BIN \
+    bash "$KRM_SOURCE_DIR/scripts/web-serve.sh" -p "$port" "$@" "$work/game" >"$log" 2>&1 &
+  servers+=($!)
+  for ((i = 0; i < 100; i++)); do
+    port_listening "$port" && return 0
+    kill -0 "${servers[-1]}" 2>/dev/null || { cat "$log" >&2; fail "the server did not start"; }
+    sleep 0.1
+  done
+  fail "nothing listens on port $port"
+}
+
+port=$(free_port)
+serve "$port" "$work/server.log" -r -m 20
+hex=$(printf '%04X' "$port")
+awk -v p="$hex" '$2 == "0100007F:" p && $4 == "0A" { found = 1 } END { exit !found }' /proc/net/tcp ||
+  fail "the server does not listen on 127.0.0.1 alone"
+
+shot=${KRM_WEB_SCREENSHOT:-$work/web-play.png}
+CHROMIUM=$chromium KRM_SYSOP_BIN=$KRM_SYSOP_BIN KRM_CP437_BIN=$KRM_CP437_BIN \
+  KRM_SOURCE_DIR=$KRM_SOURCE_DIR node "$here/web_play.mjs" "http://127.0.0.1:$port/" \
+  "$work/game" "$shot" || { cat "$work/server.log" >&2; fail "the browser test failed"; }
+[ -s "$shot" ] || fail "no screenshot"
+
+# upgrade PORT ORIGIN: the HTTP status of a WebSocket handshake
+upgrade() {
+  curl -s -o /dev/null -w '%{http_code}' --max-time 5 --http1.1 \
+    -H 'Connection: Upgrade' -H 'Upgrade: websocket' -H 'Sec-WebSocket-Version: 13' \
+    -H 'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==' -H "Origin: $2" \
+    "http://127.0.0.1:$1/visit" || true
+}
+code=$(upgrade "$port" "http://evil.example")
+[ "$code" = 403 ] || fail "a WebSocket from another origin got $code, not 403"
+
+# One visit at a time: while a caller sits at the login, a second connection is refused.
+port2=$(free_port)
+serve "$port2" "$work/server2.log" -c 1
+curl -s -N --http1.1 --max-time 20 -o "$work/first" \
+  -H 'Connection: Upgrade' -H 'Upgrade: websocket' -H 'Sec-WebSocket-Version: 13' \
+  -H 'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==' -H "Origin: http://127.0.0.1:$port2" \
+  "http://127.0.0.1:$port2/visit" &
+first=$!
+for ((i = 0; i < 100; i++)); do
+  grep -q 'Commander name' "$work/first" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q 'Commander name' "$work/first" || fail "the first connection got no login"
+code=$(upgrade "$port2" "http://127.0.0.1:$port2")
+kill "$first" 2>/dev/null || true
+wait "$first" 2>/dev/null || true
+[ "$code" = 429 ] || [ "$code" = 503 ] || fail "a connection beyond the cap got $code"
+echo "PASS: the web page played, saved and refused as it should; the server kept its guards"

@@ -1,0 +1,114 @@
+// krm-sysop's robots and maint subcommands as a sysop runs them.
+#include <gtest/gtest.h>
+
+#include "../sysop/sysop_game.h"
+#include "base/clock.h"
+#include "robots/roster.h"
+#include "state/codecs.h"
+#include "state/game_lock.h"
+#include "state/state_files.h"
+#include "support/fake_clock.h"
+#include "support/shell_run.h"
+#include "sysop/robots_commands.h"
+
+namespace krm::test {
+namespace {
+
+ShellRun sysop(const SysopGame& g, const std::string& args) {
+  return runShell(std::string(KRM_SYSOP_BIN) + " -d " + shellQuoted(g.dir.path().string()) +
+                  " --wait 0 " + args);
+}
+
+TEST(SysopRobots, HelpAndWrongCommandLines) {
+  SysopGame g;
+  g.write();
+  for (const char* sub :
+       {"robots", "robots add", "robots list", "robots off", "robots on", "maint"}) {
+    SCOPED_TRACE(sub);
+    const ShellRun help = sysop(g, std::string(sub) + " --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find(std::string("Usage: krm-sysop ") + sub), std::string::npos) << help.out;
+  }
+  for (const char* wrong :
+       {"robots", "robots add", "robots add 0", "robots add 11", "robots add 2 --level hard",
+        "robots off", "robots off 11", "maint extra"}) {
+    SCOPED_TRACE(wrong);
+    const ShellRun r = sysop(g, wrong);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(r.err.empty());
+  }
+}
+
+TEST(SysopRobots, AddListOffAndMaintThroughTheProgram) {
+  SysopGame g;  // slots 2, 5 and 7 held
+  g.write();
+  // The last turn on another day than today's: the turn is due.
+  const int today = SystemClock().now().dayOfMonth;
+  g.dir.write("date.tnk", encodeDateFile(static_cast<int16_t>(today % 31 + 1)));
+  // The list is a read: it creates no lock file and marks nobody yet.
+  const ShellRun none = sysop(g, "robots list");
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.out.find("computer"), std::string::npos);
+  EXPECT_FALSE(g.dir.exists("krm.lck"));
+
+  const ShellRun add = sysop(g, "robots add 2 --level easy");
+  ASSERT_EQ(add.exitCode, 0) << add.err;
+  EXPECT_EQ(add.out,
+            "Slot 1: \"Patton\", easy, account 32758\n"
+            "Slot 3: \"Zhukov\", easy, account 32760\n");
+  EXPECT_EQ(g.dir.read(kRobotsFile),
+            "# KRM computer commanders: SLOT LEVEL on|off\n1 easy on\n3 easy on\n");
+  EXPECT_EQ(sysop(g, "robots add 6").exitCode, 1);  // five free: nothing added
+  EXPECT_EQ(sysop(g, "check").exitCode, 0);
+
+  EXPECT_EQ(sysop(g, "robots off 3").exitCode, 0);
+  EXPECT_EQ(sysop(g, "robots off 2").exitCode, 1);  // a caller's slot
+  const ShellRun list = sysop(g, "robots list");
+  EXPECT_NE(list.out.find("Patton"), std::string::npos);
+  EXPECT_NE(list.out.find("[computer, easy]\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("[computer, easy, off]\n"), std::string::npos) << list.out;
+  // The sysop's plain list marks them too (the game's screens never do).
+  EXPECT_EQ(sysop(g, "list").out, list.out);
+
+  const ShellRun maint = sysop(g, "maint");
+  ASSERT_EQ(maint.exitCode, 0) << maint.err;
+  EXPECT_NE(maint.out.find("run and saved"), std::string::npos) << maint.out;
+  const ShellRun again = sysop(g, "maint");
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_NE(again.out.find("already run"), std::string::npos) << again.out;
+  EXPECT_EQ(sysop(g, "check").exitCode, 0);
+  GameState s;
+  loadWorld(g.dir.path(), s);
+  EXPECT_NE(s.players[1].resultsSeen, 0);  // on: its turn was taken
+  EXPECT_EQ(s.players[3].resultsSeen, 0);  // off: idle
+  EXPECT_NE(g.dir.read("krm.log").find("\"krm-sysop maint\": daily turn run"), std::string::npos);
+
+  // A line the roster cannot read is named, and the rest still counts.
+  g.dir.write(kRobotsFile, g.dir.read(kRobotsFile) + "12 easy on\n");
+  const ShellRun bad = sysop(g, "robots list");
+  EXPECT_EQ(bad.exitCode, 0);
+  EXPECT_EQ(bad.err, "krm-sysop: robots.cfg: line 4 is not understood: \"12 easy on\"\n");
+  EXPECT_NE(bad.out.find("[computer, easy]"), std::string::npos);
+}
+
+TEST(SysopRobots, MaintWaitsForAVisitAndThenSaysItIsBusy) {
+  SysopGame g;
+  g.write();
+  std::optional<GameLock> visit = GameLock::acquire(g.dir.path(), 0);
+  ASSERT_TRUE(visit);
+  sysop::ReadOptions opts;
+  opts.dir = g.dir.path();
+  opts.waitSeconds = 0;
+  FakeClock clock;
+  clock.setDay(20);
+  const std::string players = g.dir.read("players.tnk");
+  const sysop::CommandResult r = sysop::maintCommand(opts, clock);
+  EXPECT_EQ(r.exitCode, sysop::kExitBusy);
+  EXPECT_NE(r.err.find("a visit is running"), std::string::npos);
+  EXPECT_EQ(sysop::robotsAddCommand(opts, 1, RobotLevel::easy).exitCode, sysop::kExitBusy);
+  EXPECT_EQ(g.dir.read("players.tnk"), players);
+  EXPECT_FALSE(g.dir.exists(kRobotsFile));
+}
+
+}  // namespace
+}  // namespace krm::test
