@@ -49,8 +49,8 @@ class PromptsWithoutLock final : public SeatingPause {
 };
 
 // Under the game lock, on the world as the last commit left it: runs the daily turn when it
-// is due, with the computer commanders' turns, and saves it, so that each day's turn runs once, whichever visit comes first. True
-// when it ran.
+// is due, with the computer commanders' turns, and saves it, so that each day's turn runs once,
+// whichever visit comes first. True when it ran.
 bool runDueDailyTurn(Context& ctx, GameSession& game, VisitLog& log, const LogCaller& who) {
   if (!runDailyTurnAndRobots(ctx, game.dir, turnProgressOnScreen(ctx.door),
                              [&](std::string_view e) { log.append(who, e); })) {
