@@ -64,11 +64,7 @@ class SharedVisitTest : public ::testing::Test {
     return runVisit(door, rng, dir.path(), {"77", "80", "60", "tty", "John"});
   }
 
-  GameState saved() const {
-    GameState s;
-    loadWorld(dir.path(), s);
-    return s;
-  }
+  GameState saved() const { return savedWorld(dir); }
 
   GameDir dir;
   FakeClock clock;

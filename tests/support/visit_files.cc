@@ -3,6 +3,7 @@
 #include <string>
 
 #include "state/codecs.h"
+#include "state/state_files.h"
 #include "support/world_builder.h"
 
 namespace krm::test {
@@ -29,6 +30,12 @@ void writeWorldFiles(const GameDir& dir, const GameState& world, int day) {
   dir.write("date.tnk", encodeDateFile(static_cast<int16_t>(day)));
   dir.write("result.tnk", "Nothing happened.\r\n");
   dir.write("result2.tnk", std::string(kStrikeListFileSize, '\0'));
+}
+
+GameState savedWorld(const GameDir& dir) {
+  GameState s;
+  loadWorld(dir.path(), s);
+  return s;
 }
 
 }  // namespace krm::test

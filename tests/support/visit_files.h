@@ -15,5 +15,7 @@ void writeSmallScreens(const GameDir& dir);
 void freeEverySlot(GameState& world);
 // The world as the state files, with the last turn on the given day of the month.
 void writeWorldFiles(const GameDir& dir, const GameState& world, int day);
+// The world as the state files in dir hold it now.
+GameState savedWorld(const GameDir& dir);
 
 }  // namespace krm::test
