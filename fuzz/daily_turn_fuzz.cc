@@ -13,27 +13,19 @@
 #include "sim/daily_turn.h"
 #include "state/codecs.h"
 #include "state/state_files.h"
-#include "support/fake_clock.h"
 #include "support/scripted_terminal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace krm;
   FuzzedDataProvider in(data, size);
-  fuzz::WorldImages w = fuzz::templateWorld();
-  fuzz::applyEdits(in, w, 64, false);
+  fuzz::EditedWorld edited(in);
+  const fuzz::WorldImages& w = edited.images;
+  GameState& state = edited.state;
+  World& world = edited.world;
 
   test::ScriptedTerminal term;
-  test::FakeClock clock;
-  clock.setDay(fuzz::kFuzzToday);
-  clock.setTime(in.ConsumeIntegralInRange<int>(0, 23), in.ConsumeIntegralInRange<int>(0, 59),
-                in.ConsumeIntegralInRange<int>(0, 59), in.ConsumeIntegralInRange<int>(0, 99));
-  Door door(term, clock);
+  Door door(term, edited.clock);
   door.session.ansiEnabled = in.ConsumeBool();
-  GameState state;
-  fuzz::decodeWorld(w, state);
-  Settings settings = w.settings;
-  Random rng(Random::kDoorSeed);
-  World world(state, settings, rng, clock);
   state.currentPlayer = static_cast<int16_t>(in.ConsumeIntegralInRange<int>(0, kPlayerSlots));
 
   const bool ran = runDailyTurn(world, turnProgressOnScreen(door));

@@ -165,6 +165,15 @@ void decodeWorld(const WorldImages& w, GameState& state) {
             state.turn.strikeList.begin());
 }
 
+EditedWorld::EditedWorld(FuzzedDataProvider& in) : images(templateWorld()) {
+  applyEdits(in, images, 64, false);
+  clock.setDay(kFuzzToday);
+  clock.setTime(in.ConsumeIntegralInRange<int>(0, 23), in.ConsumeIntegralInRange<int>(0, 59),
+                in.ConsumeIntegralInRange<int>(0, 59), in.ConsumeIntegralInRange<int>(0, 99));
+  decodeWorld(images, state);
+  settings = images.settings;
+}
+
 std::string settingsText(const WorldImages& w) {
   std::string text;
   const int lines = w.settingsCut ? kSettingCount / 2 : kSettingCount;

@@ -12,8 +12,11 @@
 #include <filesystem>
 #include <string>
 
+#include "sim/world.h"
+#include "state/random.h"
 #include "state/records.h"
 #include "state/settings.h"
+#include "support/fake_clock.h"
 
 namespace krm::fuzz {
 
@@ -45,6 +48,21 @@ void applyEdits(FuzzedDataProvider& in, WorldImages& w, int maxEdits, bool allow
 
 // The state files decoded as loadWorld would decode them; the images must be whole.
 void decodeWorld(const WorldImages& w, GameState& state);
+
+// The template world after up to 64 edits (no cuts), decoded, on a fake clock at a time of
+// day read from the input on kFuzzToday, with the door's generator: ready for a turn.
+struct EditedWorld {
+  explicit EditedWorld(FuzzedDataProvider& in);
+  EditedWorld(const EditedWorld&) = delete;
+  EditedWorld& operator=(const EditedWorld&) = delete;
+
+  WorldImages images;
+  test::FakeClock clock;
+  GameState state;
+  Settings settings;
+  Random rng{Random::kDoorSeed};
+  World world{state, settings, rng, clock};
+};
 
 // The text of tankcfg.cfg for these settings, in the shipped form "value{comment}".
 std::string settingsText(const WorldImages& w);

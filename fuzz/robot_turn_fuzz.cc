@@ -9,23 +9,13 @@
 #include "robots/robot_turn.h"
 #include "sim/daily_turn.h"
 #include "state/state_files.h"
-#include "support/fake_clock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace krm;
   FuzzedDataProvider in(data, size);
-  fuzz::WorldImages w = fuzz::templateWorld();
-  fuzz::applyEdits(in, w, 64, false);
-
-  test::FakeClock clock;
-  clock.setDay(fuzz::kFuzzToday);
-  clock.setTime(in.ConsumeIntegralInRange<int>(0, 23), in.ConsumeIntegralInRange<int>(0, 59),
-                in.ConsumeIntegralInRange<int>(0, 59), in.ConsumeIntegralInRange<int>(0, 99));
-  GameState state;
-  fuzz::decodeWorld(w, state);
-  Settings settings = w.settings;
-  Random rng(Random::kDoorSeed);
-  World world(state, settings, rng, clock);
+  fuzz::EditedWorld edited(in);
+  GameState& state = edited.state;
+  World& world = edited.world;
   const auto caller = static_cast<int16_t>(in.ConsumeIntegralInRange<int>(0, kPlayerSlots));
   state.currentPlayer = caller;
 

@@ -69,3 +69,19 @@ serve_run() {
   server=""
   exit "$status"
 }
+
+# serve_checks: the port, the minutes and the idle minutes as both servers take them; usage
+# for a bad one. Sets port to the plain number.
+serve_checks() {
+  port=$(port_number "$port") || usage
+  minutes_valid "$minutes" && [[ $idle =~ ^[0-9]{1,4}([.][0-9]+)?$ ]] || usage
+}
+
+# serve_visit_script NAME...: writes $work/visit, a script that sets the named variables to
+# their values here and then runs the body read from standard input.
+serve_visit_script() {
+  local name line=""
+  for name in "$@"; do line+="${line:+ }$name=$(printf '%q' "${!name}")"; done
+  { echo '#!/usr/bin/env bash'; echo "$line"; cat; } >"$work/visit"
+  chmod 755 "$work/visit"
+}

@@ -50,8 +50,7 @@ done
 shift $((OPTIND - 1))
 [ $# -eq 1 ] && [ -n "$1" ] || usage
 . "$(dirname "$0")/serve-common.sh"
-port=$(port_number "$port") || usage
-minutes_valid "$minutes" && [[ $idle =~ ^[0-9]{1,4}([.][0-9]+)?$ ]] || usage
+serve_checks
 if [ "$nopassword" = 1 ]; then
   if [ -n "$address" ] && [ "$address" != 127.0.0.1 ]; then
     echo "$me: -N (no passwords) listens on 127.0.0.1 alone" >&2
@@ -78,11 +77,7 @@ done
 # carries its settings itself and lives at a path without blanks or commas.
 serve_work_dir telnet
 
-{
-  echo '#!/usr/bin/env bash'
-  printf 'game=%q krm=%q login=%q minutes=%q filter=%q idle=%q register=%q\n' \
-    "$game" "$krm" "$login" "$minutes" "$filter" "$idle" "$register"
-  cat <<'VISIT'
+serve_visit_script game krm login minutes filter idle register <<'VISIT'
 cd "$game" || exit 1
 # The telnet client reports its window size; the door keeps 8 bits of the width.
 cols=$(stty size 2>/dev/null | cut -d' ' -f2)
@@ -129,8 +124,6 @@ fi
 sleep 0.5
 exit "$code"
 VISIT
-} >"$work/visit"
-chmod 755 "$work/visit"
 
 echo "$me: serving $game on $address port $port (telnet $address $port); Ctrl-C stops"
 family=TCP4 bind=$address

@@ -51,10 +51,9 @@ done
 shift $((OPTIND - 1))
 [ $# -eq 1 ] && [ -n "$1" ] || usage
 . "$(dirname "$0")/serve-common.sh"
-port=$(port_number "$port") || usage
+serve_checks
 [[ $visits =~ ^0*([0-9]{1,4})$ ]] && visits=$((10#${BASH_REMATCH[1]})) && [ "$visits" -ge 1 ] ||
   usage
-minutes_valid "$minutes" && [[ $idle =~ ^[0-9]{1,4}([.][0-9]+)?$ ]] || usage
 [[ $address =~ ^(\[[0-9a-fA-F:]{2,45}\]|[0-9.]{7,15}|localhost)$ ]] ||
   { echo "$me: -a wants an IP address (IPv6 in brackets)" >&2; exit 2; }
 [[ -z $origins || $origins =~ ^[A-Za-z0-9.:,\[\]-]{1,1000}$ ]] ||
@@ -79,11 +78,7 @@ command -v websocketd >/dev/null 2>&1 || { echo "$me: websocketd is missing; run
 # The visit script carries its settings itself: websocketd passes it only PATH and the
 # request's CGI variables, of which it reads QUERY_STRING.
 serve_work_dir web
-{
-  echo '#!/usr/bin/env bash'
-  printf 'game=%q krm=%q login=%q minutes=%q idle=%q register=%q\n' \
-    "$game" "$krm" "$login" "$minutes" "$idle" "$register"
-  cat <<'VISIT'
+serve_visit_script game krm login minutes idle register <<'VISIT'
 # The width the page asks for, 80 to 255 columns; anything else gives 80.
 cols=80
 if [[ ${QUERY_STRING:-} =~ (^|&)cols=0*([0-9]{1,3})(&|$) ]]; then
@@ -95,8 +90,6 @@ command=("$login" --dir "$game" --krm "$krm" --width "$cols" --minutes "$minutes
 [ "$register" = 0 ] || command+=(--register)
 exec "${command[@]}"
 VISIT
-} >"$work/visit"
-chmod 755 "$work/visit"
 
 options=(--port="$port" --address="$address" --staticdir="$page" --binary --maxforks="$visits")
 if [ -n "$origins" ]; then options+=(--origin="$origins"); else options+=(--sameorigin); fi

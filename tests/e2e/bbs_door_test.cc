@@ -2,10 +2,7 @@
 // drop file written the way that package writes it, over a pseudo-terminal. And what a caller
 // on a real terminal meets: the idle limit, DEL, the time limit, the colours put back.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,7 +20,9 @@
 #include "state/records.h"
 #include "state/state_files.h"
 #include "state/visit_log.h"
+#include "support/child_caller.h"
 #include "support/game_dir.h"
+#include "support/visit_files.h"
 
 namespace krm::test {
 namespace {
@@ -40,95 +39,50 @@ double since(Clock::time_point t) {
 class Caller {
  public:
   // argv[0] is run as is (execv); with a shell command, through /bin/sh -c.
-  Caller(const fs::path& dir, const std::vector<std::string>& argv) {
-    winsize ws{};
-    ws.ws_row = 24;
-    ws.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      setenv("KRM_BIN", KRM_BIN, 1);
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-  }
+  Caller(const fs::path& dir, const std::vector<std::string>& argv)
+      : child_([&] {
+          ChildOptions o(dir, argv, ChildOptions::Link::kPty);
+          o.rows = 24;
+          o.cols = 80;
+          o.env = {{"KRM_BIN", KRM_BIN}};
+          return o;
+        }()) {}
   static std::vector<std::string> shell(const std::string& command) {
     return {"/bin/sh", "-c", command};
-  }
-  ~Caller() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
   }
 
   // Until text shows in the output after position from; its position.
   std::optional<size_t> waitFor(const std::string& text, size_t from = 0, double seconds = 15) {
-    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-      size_t at = out_.find(text, from);
-      if (at != std::string::npos) return at;
-      if (Clock::now() >= until || !readSome(50)) {
-        at = out_.find(text, from);
-        return at == std::string::npos ? std::nullopt : std::optional<size_t>(at);
-      }
-    }
+    return child_.waitFor(text, from, seconds);
   }
-  void type(const std::string& keys) {
-    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
+  void type(const std::string& keys) { ASSERT_TRUE(child_.send(keys)); }
   // Answers every [PAUSE] until text shows; its position.
   std::optional<size_t> pausesUntil(const std::string& text, size_t from = 0) {
     const auto until = Clock::now() + std::chrono::seconds(15);
     while (Clock::now() < until) {
-      size_t want = out_.find(text, from);
-      size_t pause = out_.find("[PAUSE]", from);
-      if (want != std::string::npos && (pause == std::string::npos || want < pause)) return want;
-      if (pause != std::string::npos) {
+      std::optional<size_t> want = child_.waitFor(text, from, 0);
+      std::optional<size_t> pause = child_.waitFor("[PAUSE]", from, 0);
+      if (want && (!pause || *want < *pause)) return want;
+      if (pause) {
         type(" ");
-        from = pause + 1;
+        from = *pause + 1;
         continue;
       }
-      if (!readSome(50)) break;
+      if (!child_.readMore(std::chrono::duration<double>(until - Clock::now()).count())) break;
     }
     return std::nullopt;
   }
+  // The exit code; -1 when the program did not end in time, -2 when a signal ended it.
   int finish(double seconds = 15) {
-    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (Clock::now() < until) {
-      readSome(20);
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        while (readSome(20)) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-      }
-    }
-    return -1;
+    const int code = child_.finish(seconds);
+    if (code == ChildCaller::kStillRunning) return -1;
+    return code < 0 ? -2 : code;
   }
-  bool running() { return !reaped_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  const std::string& output() const { return out_; }
+  bool running() { return child_.running(); }
+  const std::string& output() const { return child_.output(); }
 
  private:
-  // False when nothing more will come (the program ended and its pty closed).
-  bool readSome(int ms) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return true;
-    char buf[4096];
-    ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;
-    out_.append(buf, static_cast<size_t>(n));
-    return true;
-  }
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool reaped_ = false;
-  std::string out_;
+  ChildCaller child_;
 };
 
 // A fresh game from the shipped defaults, reset by krm-init.
@@ -139,12 +93,6 @@ void makeGame(const GameDir& dir) {
   const std::string reset =
       "cd '" + dir.path().string() + "' && echo Y | '" + KRM_INIT_BIN + "' >/dev/null";
   ASSERT_EQ(std::system(reset.c_str()), 0);
-}
-
-GameState savedGame(const GameDir& dir) {
-  GameState s;
-  loadWorld(dir.path(), s);
-  return s;
 }
 
 std::string readme() {
@@ -355,7 +303,7 @@ TEST_P(PackageEntry, TheReadmeEntryRunsAVisitFromThePackagesDropFile) {
   c.type("QY");
   EXPECT_EQ(c.finish(), 0) << c.output();
 
-  const GameState s = savedGame(game);
+  const GameState s = savedWorld(game);
   EXPECT_EQ(s.players[1].accountId, p.account);
   EXPECT_EQ(s.names[1], "TANKER");
   EXPECT_EQ(s.players[1].expertMode, 1);
@@ -421,7 +369,7 @@ TEST(IdleCaller, IsWarnedThenLetGoWithTheVisitSavedWhileTheNextCallerPlays) {
 
   EXPECT_EQ(next.output().find("Please try again"), std::string::npos) << next.output();
 
-  const GameState s = savedGame(game);
+  const GameState s = savedWorld(game);
   EXPECT_EQ(s.players[1].accountId, 31);
   EXPECT_EQ(s.names[1], "SLEEPY");
   EXPECT_EQ(s.players[1].expertMode, 1);
@@ -446,7 +394,7 @@ TEST(ModernKeys, DelErasesInTheNameEntry) {
   EXPECT_NE(c.output().find("ROVERX\b \b\b \b\b \bER"), std::string::npos) << c.output();
   c.type("QY");
   EXPECT_EQ(c.finish(), 0) << c.output();
-  EXPECT_EQ(savedGame(game).names[1], "ROVER");
+  EXPECT_EQ(savedWorld(game).names[1], "ROVER");
 }
 
 TEST(TimeLimit, RunsOutAtAQuietMenuWithoutANegativeTime) {
@@ -465,7 +413,7 @@ TEST(TimeLimit, RunsOutAtAQuietMenuWithoutANegativeTime) {
     EXPECT_EQ(c.output().substr(p + 10, 8).find('-'), std::string::npos)
         << c.output().substr(p, 20);
   }
-  EXPECT_EQ(savedGame(game).players[1].expertMode, 1);
+  EXPECT_EQ(savedWorld(game).players[1].expertMode, 1);
   EXPECT_NE(game.read(kVisitLogFile).find("visit end: time used up"), std::string::npos);
 }
 

@@ -3,8 +3,6 @@
 // filter and the manual pages.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +20,7 @@
 
 #include "state/codecs.h"
 #include "state/records.h"
+#include "support/child_caller.h"
 #include "support/game_dir.h"
 #include "support/shell_run.h"
 
@@ -41,139 +40,56 @@ constexpr double kWaitSeconds = 15.0;
 // their prompt, since the text screens take waiting keys as their own pause and stop keys.
 class Caller {
  public:
-  Caller(const fs::path& dir, const std::vector<std::string>& argv) {
-    int in[2];
-    int out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      dup2(out[1], STDERR_FILENO);
-      close(in[0]);
-      close(in[1]);
-      close(out[0]);
-      close(out[1]);
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    toChild_ = in[1];
-    fromChild_ = out[0];
-  }
-
-  ~Caller() {
-    if (toChild_ >= 0) close(toChild_);
-    if (fromChild_ >= 0) close(fromChild_);
-    if (pid_ > 0 && !exitCode_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  Caller(const Caller&) = delete;
-  Caller& operator=(const Caller&) = delete;
+  Caller(const fs::path& dir, const std::vector<std::string>& argv)
+      : child_([&] {
+          test::ChildOptions o(dir, argv);
+          o.errors = test::ChildOptions::Errors::kWithOutput;
+          return o;
+        }()) {}
 
   // Reads output until the text has appeared after the previous match. False on timeout or
   // when the program closed its output first.
   bool waitFor(const std::string& text, double seconds = kWaitSeconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-      const size_t at = output_.find(text, searchFrom_);
-      if (at != std::string::npos) {
-        searchFrom_ = at + text.size();
-        return true;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{fromChild_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fromChild_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      output_.append(buffer, static_cast<size_t>(n));
-    }
+    const std::optional<size_t> at = child_.waitFor(text, searchFrom_, seconds);
+    if (at) searchFrom_ = *at + text.size();
+    return at.has_value();
   }
 
   // Waits for the menu prompt, answering every pause prompt met on the way (the entry
   // status and the day's results may page). False when the menu never came.
   bool reachMenu() {
     for (int pauses = 0; pauses < 20; ++pauses) {
-      const size_t menu = findFrom("Choice > ");
-      const size_t pause = findFrom("[PAUSE]");
-      if (menu != std::string::npos && (pause == std::string::npos || menu < pause)) {
-        return waitFor("Choice > ");
-      }
-      if (pause != std::string::npos) {
+      const std::optional<size_t> menu = child_.waitFor("Choice > ", searchFrom_, 0);
+      const std::optional<size_t> pause = child_.waitFor("[PAUSE]", searchFrom_, 0);
+      if (menu && (!pause || *menu < *pause)) return waitFor("Choice > ");
+      if (pause) {
         waitFor("[PAUSE]");
         type(" ");
         continue;
       }
-      if (!readSome()) return false;
+      if (!child_.readMore(kWaitSeconds)) return false;
       --pauses;
     }
     return false;
   }
 
-  // A program that has already ended makes the write fail rather than kill the test; the
-  // signal is ignored only around the write, so that no program started later inherits that.
   void type(const std::string& keys) {
-    void (*previous)(int) = signal(SIGPIPE, SIG_IGN);
-    const ssize_t n = write(toChild_, keys.data(), keys.size());
-    signal(SIGPIPE, previous);
-    ASSERT_EQ(n, static_cast<ssize_t>(keys.size())) << "the program no longer reads its keys";
+    ASSERT_TRUE(child_.send(keys)) << "the program no longer reads its keys";
   }
 
   // Closes the keyboard side and waits for the program to end; the exit code, or nothing when
   // it did not end in time or died of a signal.
   std::optional<int> finish(double seconds = kWaitSeconds) {
-    close(toChild_);
-    toChild_ = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      char buffer[4096];
-      pollfd p{fromChild_, POLLIN, 0};
-      if (poll(&p, 1, 50) > 0) {
-        const ssize_t n = read(fromChild_, buffer, sizeof buffer);
-        if (n > 0) output_.append(buffer, static_cast<size_t>(n));
-      }
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exitCode_ = WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : -1;
-        return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-      }
-    }
-    return std::nullopt;
+    child_.closeInput();
+    const int code = child_.finish(seconds);
+    return code >= 0 ? std::optional<int>(code) : std::nullopt;
   }
 
-  const std::string& output() const { return output_; }
+  const std::string& output() const { return child_.output(); }
 
  private:
-  size_t findFrom(const std::string& text) const { return output_.find(text, searchFrom_); }
-
-  // Reads whatever arrives within the wait; false on timeout or end of output.
-  bool readSome() {
-    pollfd p{fromChild_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(kWaitSeconds * 1000)) <= 0) return false;
-    char buffer[4096];
-    const ssize_t n = read(fromChild_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    output_.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int toChild_ = -1;
-  int fromChild_ = -1;
-  std::string output_;
+  test::ChildCaller child_;
   size_t searchFrom_ = 0;
-  std::optional<int> exitCode_;
 };
 
 GameState savedState(const GameDir& tree, const std::string& game) {

@@ -1,10 +1,6 @@
 // The real programs, started as a BBS or a sysop would start them: over pipes and over a
 // pseudo-terminal, in a temporary game directory.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +12,7 @@
 
 #include "state/codecs.h"
 #include "state/state_files.h"
+#include "support/child_caller.h"
 #include "support/game_dir.h"
 
 namespace krm::test {
@@ -27,75 +24,24 @@ struct Finished {
   std::string err;
 };
 
-[[noreturn]] void execIn(const std::filesystem::path& dir, const std::string& exe,
-                         const std::vector<std::string>& args) {
-  if (chdir(dir.c_str()) != 0) _exit(127);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(exe.c_str(), argv.data());
-  _exit(127);
-}
-
-int waitFor(pid_t pid, double seconds) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  int status = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-    usleep(10000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 // Runs the program with its standard input fed from `input` (then closed) over pipes.
 Finished runPiped(const std::filesystem::path& dir, const std::string& exe,
                   const std::vector<std::string>& args, const std::string& input) {
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(in[1]);
-    close(out[0]);
-    close(err[0]);
-    execIn(dir, exe, args);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  signal(SIGPIPE, SIG_IGN);
-  if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) {
-    // the program may end before it reads everything
-  }
-  close(in[1]);
+  GameDir scratch;
+  std::vector<std::string> argv = args;
+  argv.insert(argv.begin(), exe);
+  ChildOptions options(dir, argv);
+  options.errors = ChildOptions::Errors::kToFile;
+  options.errorFile = scratch / "stderr";
+  ChildCaller child(options);
+  child.send(input);  // the program may end before it reads everything
+  child.closeInput();
   Finished f;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int open = 2;
-  while (open > 0 && std::chrono::steady_clock::now() < until) {
-    if (poll(fds, 2, 100) <= 0) continue;
-    for (int k = 0; k < 2; ++k) {
-      if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      ssize_t n = read(fds[k].fd, buf, sizeof buf);
-      if (n <= 0) {
-        close(fds[k].fd);
-        fds[k].fd = -1;
-        --open;
-      } else {
-        (k == 0 ? f.out : f.err).append(buf, static_cast<size_t>(n));
-      }
-    }
-  }
-  for (pollfd& p : fds) {
-    if (p.fd >= 0) close(p.fd);
-  }
-  f.exitCode = waitFor(pid, 5);
+  const int code = child.finish(25);
+  if (code == ChildCaller::kStillRunning) child.killNow();
+  f.exitCode = code == ChildCaller::kStillRunning ? -1 : code < 0 ? -2 : code;
+  f.out = child.output();
+  f.err = scratch.read("stderr");
   return f;
 }
 
@@ -169,83 +115,41 @@ TEST_F(ProgramsTest, ShortPlayersFileIsARunTimeErrorHundred) {
 class PtyVisit {
  public:
   PtyVisit(const std::filesystem::path& dir, const std::vector<std::string>& args,
-           bool overPipes = false) {
-    if (!overPipes) {
-      pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-      if (pid_ == 0) execIn(dir, KRM_BIN, args);
-      input_ = master_;
-      return;
-    }
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      execIn(dir, KRM_BIN, args);
-    }
-    close(in[0]);
-    close(out[1]);
-    master_ = out[0];
-    input_ = in[1];
-  }
-  ~PtyVisit() {
-    if (input_ >= 0 && input_ != master_) close(input_);
-    if (master_ >= 0) close(master_);
-  }
+           bool overPipes = false)
+      : child_({dir, withDoor(args),
+                overPipes ? ChildOptions::Link::kPipes : ChildOptions::Link::kPty}) {}
   // The caller is gone: no more keys, ever.
-  void closeInput() {
-    close(input_);
-    input_ = -1;
-  }
+  void closeInput() { child_.closeInput(); }
 
   // With fresh set, only output after the previous wait counts.
   bool waitFor(const std::string& text, double seconds = 10, bool fresh = false) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    if (fresh) from_ = out_.size();
-    while (out_.find(text, from_) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= until) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 50) > 0) {
-        char buf[4096];
-        ssize_t n = read(master_, buf, sizeof buf);
-        if (n <= 0) return out_.find(text, from_) != std::string::npos;
-        out_.append(buf, static_cast<size_t>(n));
-      }
-    }
-    return true;
+    if (fresh) from_ = child_.output().size();
+    return child_.waitFor(text, from_, seconds).has_value();
   }
-  void type(const std::string& keys) {
-    ASSERT_EQ(::write(input_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
+  void type(const std::string& keys) { ASSERT_TRUE(child_.send(keys)); }
   termios modes() const {
     termios t{};
-    tcgetattr(master_, &t);
+    tcgetattr(child_.terminal(), &t);
     return t;
   }
+  // The exit code; -1 when it did not end in time (it is killed), -2 when a signal ended it.
   int finish(double seconds = 10) {
-    // Keep draining so that the program never blocks on a full terminal.
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < until) {
-      waitFor("\x01never\x01", 0.05);
-      if (waitpid(pid_, &status, WNOHANG) == pid_)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    const int code = child_.finish(seconds);
+    if (code == ChildCaller::kStillRunning) {
+      child_.killNow();
+      return -1;
     }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-    return -1;
+    return code < 0 ? -2 : code;
   }
-  pid_t pid() const { return pid_; }
-  const std::string& output() const { return out_; }
+  pid_t pid() const { return child_.pid(); }
+  const std::string& output() const { return child_.output(); }
 
  private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  int input_ = -1;
-  std::string out_;
+  static std::vector<std::string> withDoor(std::vector<std::string> args) {
+    args.insert(args.begin(), KRM_BIN);
+    return args;
+  }
+  ChildCaller child_;
   size_t from_ = 0;
 };
 

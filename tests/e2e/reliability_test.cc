@@ -5,7 +5,6 @@
 // directory, talks to them through pipes and looks at the files they leave behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -31,7 +30,9 @@
 #include "state/game_lock.h"
 #include "state/records.h"
 #include "state/state_files.h"
+#include "support/child_caller.h"
 #include "support/game_dir.h"
+#include "support/visit_files.h"
 #include "support/world_builder.h"
 
 namespace krm {
@@ -76,147 +77,45 @@ class Child {
 
   Child(const std::filesystem::path& dir, const std::string& program,
         const std::vector<std::string>& args, const Options& options = {})
-      : errPath_(scratch_ / "stderr") {
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-      // Only async-signal-safe calls from here to exec.
-      const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (err < 0 || chdir(dir.c_str()) != 0) _exit(126);
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      if (options.fileSizeLimit) {
-        signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
-        rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-      }
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-  }
+      : child_([&] {
+          test::ChildOptions o(dir, withProgram(program, args));
+          o.errors = test::ChildOptions::Errors::kToFile;
+          o.errorFile = scratch_ / "stderr";
+          o.fileSizeLimit = options.fileSizeLimit;
+          return o;
+        }()) {}
 
-  ~Child() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    closeInput();
-    if (out_ >= 0) close(out_);
-  }
-
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  void send(const std::string& keys) {
-    size_t done = 0;
-    while (done < keys.size()) {
-      const ssize_t n = write(in_, keys.data() + done, keys.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;  // the program is gone; what it did is checked afterwards
-      done += static_cast<size_t>(n);
-    }
-  }
-
-  void closeInput() {
-    if (in_ >= 0) close(in_);
-    in_ = -1;
-  }
+  // What the program does with keys it no longer reads is checked afterwards.
+  void send(const std::string& keys) { child_.send(keys); }
+  void closeInput() { child_.closeInput(); }
 
   // Reads output until text appears after position from; returns the position just after it,
   // or nullopt when the program ended its output or the time ran out first.
   std::optional<size_t> waitFor(const std::string& text, size_t from = 0, double seconds = 20) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-      const size_t at = output_.find(text, from);
-      if (at != std::string::npos) return at + text.size();
-      if (eof_) return std::nullopt;
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return std::nullopt;
-      readSome(static_cast<int>(left));
-    }
+    const std::optional<size_t> at = child_.waitFor(text, from, seconds);
+    return at ? std::optional<size_t>(*at + text.size()) : std::nullopt;
   }
-
-  // Waits until more output arrives; false when the program ended its output or the time ran
-  // out first.
-  bool readMore(double seconds) {
-    const size_t had = output_.size();
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (output_.size() == had && !eof_) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return false;
-      readSome(static_cast<int>(left));
-    }
-    return output_.size() > had;
-  }
+  bool readMore(double seconds) { return child_.readMore(seconds); }
 
   // Waits for the end of the program and returns its exit code; -signal when a signal ended
   // it, -1000 when it did not end within the time.
-  int finish(double seconds = 30) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!eof_ && Clock::now() < deadline) readSome(100);
-    for (;;) {
-      int status = 0;
-      rusage usage{};
-      const pid_t r = wait4(pid_, &status, WNOHANG, &usage);
-      if (r == pid_) {
-        reaped_ = true;
-        peakMemoryKb_ = usage.ru_maxrss;
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        return -WTERMSIG(status);
-      }
-      if (Clock::now() >= deadline) return -1000;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+  int finish(double seconds = 30) { return child_.finish(seconds); }
+  void killNow() { child_.killNow(); }
 
-  void killNow() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    reaped_ = true;
-  }
-
-  const std::string& output() const { return output_; }
+  const std::string& output() const { return child_.output(); }
   // The most memory the program held at once, once finish has seen it end.
-  long peakMemoryKb() const { return peakMemoryKb_; }
+  long peakMemoryKb() const { return child_.peakMemoryKb(); }
   std::string errors() const { return scratch_.read("stderr"); }
 
  private:
-  void readSome(int timeoutMs) {
-    pollfd fd{out_, POLLIN, 0};
-    const int r = poll(&fd, 1, timeoutMs);
-    if (r <= 0) return;
-    char buffer[4096];
-    const ssize_t n = read(out_, buffer, sizeof buffer);
-    if (n > 0) {
-      output_.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      eof_ = true;
-    }
+  static std::vector<std::string> withProgram(const std::string& program,
+                                              std::vector<std::string> args) {
+    args.insert(args.begin(), program);
+    return args;
   }
 
-  GameDir scratch_;
-  std::filesystem::path errPath_;
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  bool eof_ = false;
-  bool reaped_ = false;
-  long peakMemoryKb_ = 0;
-  std::string output_;
+  GameDir scratch_;  // before child_, which writes its standard error here
+  test::ChildCaller child_;
 };
 
 // The command line of a caller who gets plenty of time and no colours.
@@ -252,14 +151,8 @@ GameState threeCommanders() {
 
 // Writes every file of the game, the stored day of the last turn and the screens.
 void writeGame(const GameDir& dir, const GameState& g, int16_t storedDay) {
-  dir.write("players.tnk", encodePlayersFile(g));
-  dir.write("shell.tnk", encodeShellFile(g));
-  dir.write("message.tnk", encodeMessageFile(g));
-  dir.write("map.tnk", encodeMapFile(g));
-  dir.write("names.tnk", encodeNamesFile(g));
-  dir.write("date.tnk", encodeDateFile(storedDay));
-  dir.write("result.tnk", "");
-  dir.write("result2.tnk", std::string(kStrikeListFileSize, '\0'));
+  test::writeWorldFiles(dir, g, storedDay);
+  dir.write("result.tnk", "");  // no results of an earlier turn to show
   dir.copyDefault("tankcfg.cfg");
   // One-line screens: a visit then pauses only after the credits and after the day's results.
   dir.write("credits.tnk", "Credits\r\n");
