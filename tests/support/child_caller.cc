@@ -134,8 +134,9 @@ bool ChildCaller::send(std::string_view keys) {
 }
 
 void ChildCaller::closeInput() {
-  if (in_ >= 0 && in_ != master_) close(in_);
-  if (in_ != master_) in_ = -1;
+  if (master_ >= 0) return;  // the keys go in where the output comes out
+  if (in_ >= 0) close(in_);
+  in_ = -1;
 }
 
 int ChildCaller::finish(double seconds) {
