@@ -545,8 +545,7 @@ RobotRoster checkRoster(const GameFiles& files, Findings& out) {
                    "holds the account " + num(held) + " of the computer commander of slot " +
                        num(slot) + ", which robots.cfg does not list, so its tank stays idle",
                    "add the line \"" + num(slot) +
-                       " normal on\" to robots.cfg, or restore "
-                       "players.tnk from a backup"});
+                       " normal on\" to robots.cfg, or restore players.tnk from a backup"});
   }
   return roster;
 }
@@ -579,10 +578,11 @@ void checkAccounts(const FileBytes& f, const RobotRoster& roster, Findings& out)
   }
   const AccountsParse parse = parseAccounts(f.bytes);
   if (!parse.error.empty()) {
-    // The reader's error is "line N: what is wrong".
+    // The reader's error is "line N: what is wrong"; the line goes to WHERE.
     const size_t colon = parse.error.find(": ");
-    out.push_back({std::string(kAccountsFile) + " " + parse.error.substr(0, colon),
-                   shownProblem(parse.error.substr(colon + 2)) +
+    const bool named = colon != std::string::npos;
+    out.push_back({std::string(kAccountsFile) + (named ? " " + parse.error.substr(0, colon) : ""),
+                   shownProblem(named ? parse.error.substr(colon + 2) : parse.error) +
                        ", so krm-login reads none of the file and lets no commander in",
                    "mend or remove that line, or restore the file from a backup"});
     return;
