@@ -1,7 +1,8 @@
 // The sysop tool on any game directory: the check, and every view of a game that loads.
 //
 // A running game's files, edited and cut as fuzz_world does, with any file missing, the
-// settings and krm.conf replaced by any bytes, and any leftovers of an interrupted save. The
+// settings, krm.conf, robots.cfg and accounts.krm (of any mode) replaced by any bytes, and any
+// leftovers of an interrupted save. The
 // check must give well-formed lines, one per finding, and every view of a game that loads
 // must hold its promises: JSON that parses and ranks by score, bulletins within 80 columns.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "fuzz_world.h"
+#include "login/accounts.h"
+#include "robots/roster.h"
 #include "state/state_files.h"
 #include "sysop/game_check.h"
 #include "sysop/game_files.h"
@@ -58,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string config = in.ConsumeRandomLengthString(512);
   const std::string longer = in.ConsumeRandomLengthString(64);  // appended to one file
   const auto longerFile = in.ConsumeIntegralInRange<int>(0, 8);
+  const auto extras = in.ConsumeIntegral<uint8_t>();  // robots.cfg, accounts.krm, its header
+  const auto accountsMode = in.ConsumeIntegral<uint16_t>() & 07777u;
+  const std::string roster = in.ConsumeRandomLengthString(1024);
+  std::string accounts = in.ConsumeRandomLengthString(4096);
+  if (extras & 4) accounts = std::string(login::kAccountsHeader) + "\n" + accounts;
 
   const std::string images[8] = {w.players, w.shell, w.message, w.map,
                                  w.names,   w.date,  w.result,  w.result2};
@@ -69,6 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   files.settings = fileOf(kSettingsFile, (missing & 0x100) == 0, settings, kTextReadLimit);
   files.config = fileOf(kConfigFile, (missing & 0x200) == 0, config, kTextReadLimit);
+  files.roster = fileOf(kRobotsFile, (extras & 1) != 0, roster, kTextReadLimit);
+  files.accounts =
+      fileOf(login::kAccountsFile, (extras & 2) != 0, accounts, login::kMostAccountsBytes);
+  files.accounts.mode = accountsMode;
   files.save.marker = leftovers & 1;
   files.save.markerComplete = files.save.marker && (leftovers & 2);
   files.save.markerTemp = leftovers & 4;

@@ -152,6 +152,7 @@ check("files_missing", missing=0x2A5)
 check("interrupted_save", leftovers=0x0F)
 check("records_off_the_arena", edits=[(0, 8, 250), (1, 1, 240), (3, 0x0A14, 77), (2, 0, 14)])
 
+
 # The login: a caller's keys, and an accounts file.
 HASH = b"$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo"
 write("login", "login-plain", b"Wire Runner\rsecret99\r")
@@ -159,3 +160,17 @@ write("login", "login-keys", b"Re\x1b[31mx\x7f\x08\x15Rex\r\nsecret\x1b[A99\r\x0
 write("login", "accounts-file",
       b"# krm accounts 1\nRex\t1\topen\t0\t0\t" + HASH +
       b"\nWire Runner\t2\tlocked\t3\t1700000000\t" + HASH + b"\n")
+
+
+# The computer commanders and the accounts: krm.conf and the longer file left empty, then
+# robots.cfg, then accounts.krm after its header, of the mode given.
+def check_extras(name, roster, accounts, mode=0o644):
+    t = Tail().edits(()).pick16(0).pick(0).pick(0).pick(8).pick(7).pick16(mode)
+    write("check", name, b"\\x\\x" + roster + b"\\x" + accounts + t.bytes())
+
+
+ROSTER = b"# robots\n3 normal on\n7 hard off\n3 easy on\n"
+check_extras("robots_and_accounts", ROSTER,
+             b"Rex\t32760\topen\t0\t0\t" + HASH + b"\nKilo\t2\topen\t0\t0\t" + HASH + b"\n")
+check_extras("accounts_twice", ROSTER,
+             b"Rex\t1\topen\t0\t0\t" + HASH + b"\nrex\t2\topen\t0\t0\t" + HASH + b"\n", 0o600)

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
 #include "base/whole_number.h"
+#include "login/accounts.h"
+#include "robots/roster.h"
 #include "sim/systems.h"
 #include "state/codecs.h"
 #include "state/settings.h"
@@ -481,6 +484,121 @@ void checkConfig(const FileBytes& f, Findings& out) {
   }
 }
 
+// ---- computer commanders and accounts ------------------------------------------------------
+
+// A reader's own words about a line, printable and bounded: the line may hold any bytes.
+std::string shownProblem(std::string_view text) {
+  constexpr size_t kMost = 100;
+  std::string shown = shownName(text.substr(0, kMost), false);
+  if (text.size() > kMost) shown += "...";
+  return shown;
+}
+
+// The slots of players.tnk when it can be read whole; empty otherwise (its own finding says
+// why).
+std::optional<GameState> playersOf(const GameFiles& files) {
+  const FileBytes& f = files.file(kPlayersFile);
+  if (!f.present || f.bytes.size() < kPlayersFileSize) return std::nullopt;
+  GameState g;
+  decodePlayersFile(f.bytes, g);
+  return g;
+}
+
+// The slot whose computer commander has this account number; 0 for any other number.
+int robotSlotOf(long long account) {
+  const long long slot = account - kRobotAccountBase;
+  return slot >= 1 && slot <= kPlayerSlots ? static_cast<int>(slot) : 0;
+}
+
+// robots.cfg as the daily turn reads it, against the slots that hold its accounts.
+RobotRoster checkRoster(const GameFiles& files, Findings& out) {
+  const FileBytes& f = files.roster;
+  if (!f.present) {
+    if (!f.problem.empty()) {
+      out.push_back({kRobotsFile, "cannot be read (" + f.problem + ")",
+                     "make it a regular file that the door's user can read, or remove it"});
+    }
+    return {};
+  }
+  const RobotRoster roster = parseRoster(f.bytes);
+  for (const std::string& p : roster.problems) {
+    out.push_back({kRobotsFile, shownProblem(p) + ", so no computer commander plays by it",
+                   "write SLOT LEVEL on|off: each slot 1 to 10 once, the level easy or normal"});
+  }
+  const std::optional<GameState> g = playersOf(files);
+  if (!g) return roster;
+  for (const RobotEntry& e : roster.entries) {
+    if (seated(*g, e)) continue;
+    const int16_t held = g->players[e.slot].accountId;
+    const std::string holder =
+        held == 0 ? "is free, not held" : "is held by the account " + num(held) + ", not";
+    out.push_back({std::string(kRobotsFile) + " slot " + num(e.slot),
+                   "players.tnk slot " + num(e.slot) + " " + holder + " by " +
+                       num(robotAccount(e.slot)) + ", so this computer commander does not play",
+                   "remove its line (krm-sysop robots add seats a new one in a free slot)"});
+  }
+  for (int k = 1; k <= kPlayerSlots; ++k) {
+    const int16_t held = g->players[k].accountId;
+    const int slot = robotSlotOf(held);
+    if (slot == 0 || isRobotAccount(roster, held)) continue;
+    out.push_back({"players.tnk slot " + num(k),
+                   "holds the account " + num(held) + " of the computer commander of slot " +
+                       num(slot) + ", which robots.cfg does not list, so its tank stays idle",
+                   "add the line \"" + num(slot) +
+                       " normal on\" to robots.cfg, or restore players.tnk from a backup"});
+  }
+  return roster;
+}
+
+void checkAccounts(const FileBytes& f, const RobotRoster& roster, Findings& out) {
+  using namespace login;
+  if (!f.present) {
+    if (!f.problem.empty()) {
+      out.push_back({kAccountsFile,
+                     "cannot be read (" + f.problem + "), so krm-login lets no commander in",
+                     "make it a regular file of mode 600 that the login's user can read"});
+    }
+    return;
+  }
+  if ((f.mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(f.mode));
+    out.push_back({kAccountsFile,
+                   std::string("has the mode ") + mode +
+                       ", so others than its owner can get at the password hashes",
+                   std::string("chmod 600 ") + kAccountsFile});
+  }
+  if (f.size > kMostAccountsBytes) {
+    out.push_back({kAccountsFile,
+                   num(static_cast<long long>(f.size)) + " bytes, more than the " +
+                       num(static_cast<long long>(kMostAccountsBytes)) +
+                       " krm-login reads, so it lets no commander in",
+                   "restore it from a backup"});
+    return;
+  }
+  const AccountsParse parse = parseAccounts(f.bytes);
+  if (!parse.error.empty()) {
+    // The reader's error is "line N: what is wrong"; the line goes to WHERE.
+    const size_t colon = parse.error.find(": ");
+    const bool named = colon != std::string::npos;
+    out.push_back({std::string(kAccountsFile) + (named ? " " + parse.error.substr(0, colon) : ""),
+                   shownProblem(named ? parse.error.substr(colon + 2) : parse.error) +
+                       ", so krm-login reads none of the file and lets no commander in",
+                   "mend or remove that line, or restore the file from a backup"});
+    return;
+  }
+  for (size_t i = 0; i < parse.accounts.size(); ++i) {
+    const Account& a = parse.accounts[i];
+    if (!isRobotAccount(roster, static_cast<int16_t>(a.number))) continue;
+    out.push_back({std::string(kAccountsFile) + " line " + num(static_cast<long long>(i) + 2),
+                   a.name + " has the account " + num(a.number) +
+                       " of the computer commander of slot " + num(robotSlotOf(a.number)) +
+                       ", so the door turns " + a.name + " away",
+                   "krm-sysop accounts remove the name, then add it again with another "
+                   "--account"});
+  }
+}
+
 }  // namespace
 
 std::string findingLine(const Finding& f) {
@@ -502,6 +620,7 @@ std::vector<Finding> checkGame(const GameFiles& files) {
     if (f.name == std::string_view(kStrikeListFile)) checkStrikeList(f, out);
   }
   checkConfig(files.config, out);
+  checkAccounts(files.accounts, checkRoster(files, out), out);
   return out;
 }
 

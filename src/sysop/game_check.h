@@ -2,7 +2,9 @@
 //
 // Works on the bytes read (game_files.h) and writes nothing. Findings come in a fixed order:
 // an interrupted save, the settings, the state files in the order of kStateFileNames, the
-// configuration; within a file by line or record.
+// configuration, the computer commanders (robots.cfg) against the slots of players.tnk, the
+// login's accounts (accounts.krm); within a file by line or record. robots.cfg and
+// accounts.krm are optional: a game without them has no finding about them.
 #pragma once
 
 #include <string>

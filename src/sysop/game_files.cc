@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "base/io_error.h"
+#include "login/accounts.h"
+#include "robots/roster.h"
 #include "state/codecs.h"
 #include "state/game_lock.h"
 #include "state/state_files.h"
@@ -35,6 +37,7 @@ FileBytes readBounded(const std::filesystem::path& dir, const std::string& name,
   }
   f.present = true;
   f.size = static_cast<uint64_t>(st.st_size);
+  f.mode = static_cast<uint32_t>(st.st_mode & 07777);
   char buffer[65536];
   while (f.bytes.size() < limit) {
     const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - f.bytes.size()));
@@ -120,6 +123,8 @@ GameFiles readGameFiles(const std::filesystem::path& dir) {
   }
   files.settings = readBounded(dir, kSettingsFile, kSettingsFile, kTextReadLimit);
   files.config = readFileBounded(dir, kConfigFile, kTextReadLimit);
+  files.roster = readFileBounded(dir, kRobotsFile, kTextReadLimit);
+  files.accounts = readFileBounded(dir, login::kAccountsFile, login::kMostAccountsBytes);
   return files;
 }
 

@@ -30,6 +30,7 @@ struct FileBytes {
   uint64_t size = 0;         // its size on disk
   std::string bytes;         // its first bytes, up to the read limit of its kind
   bool fromNewFile = false;  // read from NAME.new, the file of a complete save
+  uint32_t mode = 0;         // its permission bits (07777) when present
 };
 
 // What an interrupted save left behind.
@@ -44,6 +45,8 @@ struct GameFiles {
   FileBytes settings;              // tankcfg.cfg
   std::array<FileBytes, 8> state;  // in the order of kStateFileNames
   FileBytes config;                // krm.conf
+  FileBytes roster;                // robots.cfg, the computer commanders (robots/roster.h)
+  FileBytes accounts;              // accounts.krm, the login's commanders (login/accounts.h)
   SaveLeftovers save;
 
   const FileBytes& file(std::string_view name) const;  // one of the state files

@@ -46,6 +46,28 @@ void editByte(const GameDir& dir, const std::string& name, size_t offset, uint8_
   dir.write(name, bytes);
 }
 
+// A slot held by the account of a computer commander, as krm-sysop robots add leaves it.
+void holdAccount(const GameDir& dir, int slot, int account) {
+  editByte(dir, "players.tnk", 39 * (slot - 1), static_cast<uint8_t>(account & 0xFF));
+  editByte(dir, "players.tnk", 39 * (slot - 1) + 1, static_cast<uint8_t>(account >> 8));
+}
+
+constexpr const char* kHash = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g";
+
+std::string accountLine(const std::string& name, int account) {
+  return name + "\t" + std::to_string(account) + "\topen\t0\t0\t" + kHash + "\n";
+}
+
+void writeAccounts(const GameDir& dir, const std::string& bytes, std::filesystem::perms mode) {
+  dir.write("accounts.krm", bytes);
+  std::filesystem::permissions(dir / "accounts.krm", mode);
+}
+
+void writeAccounts(const GameDir& dir, const std::string& bytes) {
+  writeAccounts(dir, bytes,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 struct BrokenCase {
   const char* what;
   std::function<void(const GameDir&)> damage;
@@ -177,6 +199,107 @@ const std::vector<BrokenCase>& brokenCases() {
        },
        "players.tnk: 100 bytes, shorter than the 390 its records need; the door stops every "
        "visit with error 100; restore it from a backup, or start a new game with krm-newgame"},
+      {"a roster line that does not read",
+       [](const GameDir& d) { d.write("robots.cfg", "# robots\n12 easy on\n"); },
+       "robots.cfg: line 2 is not understood: \"12 easy on\", so no computer commander plays by "
+       "it; write SLOT LEVEL on|off: each slot 1 to 10 once, the level easy or normal"},
+      {"a roster line of an unknown level",
+       [](const GameDir& d) {
+         holdAccount(d, 3, 32760);
+         d.write("robots.cfg", "3 hard on\r\n");
+       },
+       "robots.cfg: line 1 is not understood: \"3 hard on\", so no computer commander plays by "
+       "it; write SLOT LEVEL on|off: each slot 1 to 10 once, the level easy or normal"},
+      {"a roster line with a control byte",
+       [](const GameDir& d) { d.write("robots.cfg", "3 no\rrmal on\n"); },
+       "robots.cfg: line 1 is not understood: \"3 no?rmal on\", so no computer commander plays "
+       "by it; write SLOT LEVEL on|off: each slot 1 to 10 once, the level easy or normal"},
+      {"a computer commander whose slot is free",
+       [](const GameDir& d) { d.write("robots.cfg", "4 normal on\n"); },
+       "robots.cfg slot 4: players.tnk slot 4 is free, not held by 32761, so this computer "
+       "commander does not play; remove its line (krm-sysop robots add seats a new one in a free "
+       "slot)"},
+      {"a computer commander whose slot a caller holds",
+       [](const GameDir& d) { d.write("robots.cfg", "5 easy off\n"); },
+       "robots.cfg slot 5: players.tnk slot 5 is held by the account 1005, not by 32762, so "
+       "this computer commander does not play; remove its line (krm-sysop robots add seats a new "
+       "one in a free slot)"},
+      {"a computer commander's account in a slot the roster does not list",
+       [](const GameDir& d) {
+         holdAccount(d, 3, 32760);
+         holdAccount(d, 4, 32761);
+         d.write("robots.cfg", "3 normal on\n");
+       },
+       "players.tnk slot 4: holds the account 32761 of the computer commander of slot 4, which "
+       "robots.cfg does not list, so its tank stays idle; add the line \"4 normal on\" to "
+       "robots.cfg, or restore players.tnk from a backup"},
+      {"an accounts file without its header",
+       [](const GameDir& d) { writeAccounts(d, "# krm accounts 2\n"); },
+       "accounts.krm line 1: is not the header \"# krm accounts 1\", so krm-login reads none of "
+       "the file and lets no commander in; mend or remove that line, or restore the file from a "
+       "backup"},
+      {"an accounts line that does not read",
+       [](const GameDir& d) {
+         writeAccounts(
+             d, "# krm accounts 1\n" + accountLine("Wire Runner", 1) + "Kilo\t2\topen\t0\t0\n");
+       },
+       "accounts.krm line 3: has 5 fields, not 6, so krm-login reads none of the file and lets "
+       "no commander in; mend or remove that line, or restore the file from a backup"},
+      {"an accounts file cut inside a line",
+       [](const GameDir& d) {
+         writeAccounts(d, "# krm accounts 1\n" + accountLine("Kilo", 2).substr(0, 9));
+       },
+       "accounts.krm line 2: the last line has no line end, so krm-login reads none of the file "
+       "and lets no commander in; mend or remove that line, or restore the file from a backup"},
+      {"one name twice, in other letters",
+       [](const GameDir& d) {
+         writeAccounts(d, "# krm accounts 1\n" + accountLine("Wire Runner", 1) +
+                              accountLine("Kilo", 2) + accountLine("WIRE runner", 3));
+       },
+       "accounts.krm line 4: repeats the name WIRE runner, so krm-login reads none of the file "
+       "and lets no commander in; mend or remove that line, or restore the file from a backup"},
+      {"one account number twice",
+       [](const GameDir& d) {
+         writeAccounts(
+             d, "# krm accounts 1\n" + accountLine("Wire Runner", 7) + accountLine("Kilo", 7));
+       },
+       "accounts.krm line 3: repeats the account number 7, so krm-login reads none of the file "
+       "and lets no commander in; mend or remove that line, or restore the file from a backup"},
+      {"an accounts file others can read",
+       [](const GameDir& d) {
+         using std::filesystem::perms;
+         writeAccounts(
+             d, "# krm accounts 1\n" + accountLine("Kilo", 2),
+             perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+       },
+       "accounts.krm: has the mode 0644, so others than its owner can get at the password "
+       "hashes; chmod 600 accounts.krm"},
+      {"an accounts file its group can write",
+       [](const GameDir& d) {
+         using std::filesystem::perms;
+         writeAccounts(d, "# krm accounts 1\n",
+                       perms::owner_read | perms::owner_write | perms::group_write);
+       },
+       "accounts.krm: has the mode 0620, so others than its owner can get at the password "
+       "hashes; chmod 600 accounts.krm"},
+      {"an account of a computer commander",
+       [](const GameDir& d) {
+         holdAccount(d, 3, 32760);
+         d.write("robots.cfg", "3 normal on\n");
+         writeAccounts(d,
+                       "# krm accounts 1\n" + accountLine("Kilo", 2) + accountLine("Lima", 32760));
+       },
+       "accounts.krm line 3: Lima has the account 32760 of the computer commander of slot 3, so "
+       "the door turns Lima away; krm-sysop accounts remove the name, then add it again with "
+       "another --account"},
+      {"a roster that is no file",
+       [](const GameDir& d) { std::filesystem::create_directory(d / "robots.cfg"); },
+       "robots.cfg: cannot be read (not a regular file); make it a regular file that the door's "
+       "user can read, or remove it"},
+      {"an accounts file that is no file",
+       [](const GameDir& d) { std::filesystem::create_directory(d / "accounts.krm"); },
+       "accounts.krm: cannot be read (not a regular file), so krm-login lets no commander in; "
+       "make it a regular file of mode 600 that the login's user can read"},
       {"an unknown configuration key",
        [](const GameDir& d) { d.write("krm.conf", "# x\nbulletin = a\n"); },
        "krm.conf line 2: has the unknown key \"bulletin\", so the door skips it; write "
@@ -190,12 +313,26 @@ const std::vector<BrokenCase>& brokenCases() {
 }
 
 TEST(GameCheck, CleanGameHasNoFindingAndExitsZero) {
-  SysopGame g;
-  g.write();
-  g.dir.write("krm.conf", "# bulletins\nbulletin-text = scores.asc\r\n");
-  const CommandResult r = checkCommand({g.dir.path(), 1});
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.exitCode, 0);
+  // Without computer commanders and accounts, and with them.
+  for (const bool extras : {false, true}) {
+    SCOPED_TRACE(extras ? "robots.cfg and accounts.krm" : "neither robots.cfg nor accounts.krm");
+    SysopGame g;
+    g.write();
+    g.dir.write("krm.conf", "# bulletins\nbulletin-text = scores.asc\r\n");
+    if (extras) {
+      // A computer commander in its slot, one switched off, and the login's commanders: one
+      // of them has a number of the computer commanders' range that no listed one uses.
+      holdAccount(g.dir, 3, 32760);
+      holdAccount(g.dir, 10, 32767);
+      g.dir.write("robots.cfg",
+                  "# KRM computer commanders: SLOT LEVEL on|off\n3 normal on\n\n10 easy off\r\n");
+      writeAccounts(g.dir, "# krm accounts 1\n" + accountLine("Wire Runner", 1002) +
+                               accountLine("Kilo", 32761));
+    }
+    const CommandResult r = checkCommand({g.dir.path(), 1});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exitCode, 0);
+  }
 }
 
 TEST(GameCheck, EachBrokenDirectoryGivesItsLineAndExitsOne) {
