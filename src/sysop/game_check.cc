@@ -561,8 +561,8 @@ void checkAccounts(const FileBytes& f, const RobotRoster& roster, Findings& out)
     return;
   }
   if ((f.mode & 077) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(f.mode));
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(f.mode & 07777));
     out.push_back({kAccountsFile,
                    std::string("has the mode ") + mode +
                        ", so others than its owner can get at the password hashes",
