@@ -12,6 +12,7 @@
 #   websocketd         serves the web page and its WebSocket (scripts/web-serve.sh)
 #   chromium, nodejs, npm, curl  the web page's browser test; then npm ci in web/ installs
 #                      the pinned playwright-core (and the page's parts) from package-lock.json
+#   openssl            a self-signed certificate for the web test's TLS check
 #
 # The play command needs no translator package: the project builds its own code page 437
 # filter (krm-cp437). Debian's luit 2 would also do, but on Debian 12 it replaces x11-utils.
@@ -33,6 +34,7 @@ wanted=(
   "node nodejs"
   "npm npm"
   "curl curl"
+  "openssl openssl"
 )
 
 # The browser test's driver, pinned in web/package-lock.json; the page itself uses the copies

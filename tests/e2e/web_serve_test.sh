@@ -90,4 +90,29 @@ code=$(upgrade "$port2" "http://127.0.0.1:$port2")
 kill "$first" 2>/dev/null || true
 wait "$first" 2>/dev/null || true
 [ "$code" = 429 ] || [ "$code" = 503 ] || fail "a connection beyond the cap got $code"
+# TLS through websocketd's own options: the page and the WebSocket over https with a
+# self-signed certificate, the origin still checked, and no plain http on that port.
+if command -v openssl >/dev/null 2>&1; then
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+    -keyout "$work/key.pem" -out "$work/cert.pem" >/dev/null 2>&1 || fail "openssl made no certificate"
+  port3=$(free_port)
+  serve "$port3" "$work/server3.log" -s "$work/cert.pem" -k "$work/key.pem"
+  curl -sk --max-time 10 "https://127.0.0.1:$port3/" | grep -q '<title>KRM tank combat</title>' ||
+    fail "the page is not served over TLS"
+  tls_upgrade() {  # ORIGIN: the HTTP status of a WebSocket handshake over TLS
+    curl -sk -o /dev/null -w '%{http_code}' --max-time 3 --http1.1 \
+      -H 'Connection: Upgrade' -H 'Upgrade: websocket' -H 'Sec-WebSocket-Version: 13' \
+      -H 'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==' -H "Origin: $1" \
+      "https://127.0.0.1:$port3/visit" || true
+  }
+  code=$(tls_upgrade "https://127.0.0.1:$port3")
+  [ "$code" = 101 ] || fail "a WebSocket over TLS from the page's origin got $code, not 101"
+  code=$(tls_upgrade "https://evil.example")
+  [ "$code" = 403 ] || fail "a WebSocket over TLS from another origin got $code, not 403"
+  code=$(curl -s -o /dev/null -w '%{http_code}' --max-time 5 "http://127.0.0.1:$port3/" || true)
+  [ "$code" != 200 ] || fail "the TLS port also serves plain http"
+else
+  echo "note: openssl is missing, the TLS check is skipped (scripts/setup.sh installs it)"
+fi
+
 echo "PASS: the web page played, saved and refused as it should; the server kept its guards"
