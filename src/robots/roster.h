@@ -26,6 +26,7 @@
 namespace krm {
 
 constexpr const char* kRobotsFile = "robots.cfg";
+constexpr unsigned kRobotsFileMode = 0644;  // a sysop's file, readable by the BBS's tools
 constexpr int kRobotAccountBase = 32757;
 
 enum class RobotLevel { easy, normal };

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/atomic_file.h"
 #include "base/io_error.h"
 #include "robots/robot_turn.h"
 #include "state/game_lock.h"
@@ -112,7 +113,7 @@ CommandResult robotsAddCommand(const ReadOptions& opts, int count, RobotLevel le
               [](const RobotEntry& a, const RobotEntry& b) { return a.slot < b.slot; });
     // The roster first: an entry whose slot does not hold its account yet counts for nothing,
     // so a crash between the two writes leaves no commander half made.
-    writeFileAtomically(opts.dir / kRobotsFile, formatRoster(roster));
+    krm::writeFileAtomically(opts.dir / kRobotsFile, formatRoster(roster), kRobotsFileMode);
     g->state.currentPlayer = 0;
     commitFiles(opts.dir, saveImages(g->state));
     refreshBulletins(opts.dir, g->state);
@@ -153,7 +154,7 @@ CommandResult robotsSwitchCommand(const ReadOptions& opts, int slot, bool on) {
                                         " holds no computer commander (krm-sysop robots list)");
     }
     it->on = on;
-    writeFileAtomically(opts.dir / kRobotsFile, formatRoster(roster));
+    krm::writeFileAtomically(opts.dir / kRobotsFile, formatRoster(roster), kRobotsFileMode);
     r.out = "Slot " + std::to_string(slot) + ": \"" + g->state.names[slot] + "\" " +
             (on ? "takes its turns again.\n" : "is off; its tank stays in the game, idle.\n");
     return r;
