@@ -13,11 +13,13 @@
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "robots/roster.h"
 #include "sim/systems.h"
 #include "state/codecs.h"
 #include "state/game_lock.h"
 #include "state/state_files.h"
 #include "state/visit_locks.h"
+#include "state/visit_log.h"
 
 namespace krm {
 
@@ -153,6 +155,9 @@ int runReset(Door& console, Random& rng, const std::filesystem::path& dir, Scree
     return kResetRefused;
   }
 
+  // The computer commanders the sysop chose sit in the new game again, in the same slots.
+  const RobotRoster roster = readRoster(dir);
+
   reseedFromClock(rng, console.clock);
   if (clear == ScreenClear::kAnsi) write(console, kAnsiClear);
   writeLine(console, kTitle);
@@ -164,6 +169,13 @@ int runReset(Door& console, Random& rng, const std::filesystem::path& dir, Scree
                            intText(settings[Setting::baseSpacing]) +
                            " km is too large for ten bases.");
     return kResetRefused;
+  }
+  std::string robotSlots;  // "3, 7"; empty without computer commanders
+  for (int slot : seatRoster(game, roster)) {
+    robotSlots += (robotSlots.empty() ? "" : ", ") + intText(slot);
+  }
+  if (!robotSlots.empty()) {
+    writeLine(console, "Computer commanders of robots.cfg seated again: slots " + robotSlots);
   }
 
   writeLine(console, "Are you sure you want to reset the program? (Y/N)");
@@ -178,6 +190,11 @@ int runReset(Door& console, Random& rng, const std::filesystem::path& dir, Scree
   }
   recoverCommit(dir);
   commitFiles(dir, newGameImages(game, static_cast<int16_t>(console.clock.now().dayOfMonth)));
+  VisitLog(dir).append(LogCaller{0, 0, "krm-init"},
+                       robotSlots.empty() ? "reset: a new game"
+                                          : "reset: a new game; computer commanders of "
+                                            "robots.cfg seated again in slots " +
+                                                robotSlots);
   writeLine(console, "Complete!");
   return 0;
 }

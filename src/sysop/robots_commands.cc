@@ -18,11 +18,6 @@ namespace krm::sysop {
 
 namespace {
 
-// Commander names by slot; a name a caller already uses gets the slot number after it.
-constexpr std::array<const char*, kPlayerSlots + 1> kRobotNames = {
-    "",       "Patton",  "Rommel",  "Zhukov",  "Guderian", "Montgomery",
-    "Abrams", "Bradley", "Leclerc", "Sherman", "Chaffee"};
-
 CommandResult failure(int code, const std::string& message) {
   return {code, "", "krm-sysop: " + message + "\n"};
 }
@@ -49,14 +44,6 @@ std::optional<LockedGame> lockGame(const ReadOptions& opts, CommandResult& r) {
   LockedGame g{std::move(*lock), {}};
   loadWorld(opts.dir, g.state);
   return g;
-}
-
-std::string robotName(const GameState& state, int slot) {
-  std::string name = kRobotNames[slot];
-  for (int k = 1; k <= kPlayerSlots; ++k) {
-    if (k != slot && state.names[k] == name) return name + " " + std::to_string(slot);
-  }
-  return name;
 }
 
 template <typename F>

@@ -91,6 +91,27 @@ TEST(SysopRobots, AddListOffAndMaintThroughTheProgram) {
   EXPECT_NE(bad.out.find("[computer, easy]"), std::string::npos);
 }
 
+// krm-newgame on a game with computer commanders: the new game has them in their slots again,
+// so check finds nothing, and the reset says so.
+TEST(SysopRobots, ANewGameSeatsTheComputerCommandersAgain) {
+  SysopGame g;
+  g.write();
+  ASSERT_EQ(sysop(g, "robots add 2").exitCode, 0);
+  const ShellRun reset = runShell("KRM_SHARE_DIR=" + shellQuoted(KRM_SOURCE_DIR "/data") +
+                                  " KRM_INIT=" + shellQuoted(KRM_INIT_BIN) + " " +
+                                  shellQuoted(KRM_SOURCE_DIR "/scripts/krm-newgame") + " " +
+                                  shellQuoted(g.dir.path().string()));
+  ASSERT_EQ(reset.exitCode, 0) << reset.out << reset.err;
+  EXPECT_NE(reset.out.find("Computer commanders of robots.cfg seated again: slots 1, 3\n"),
+            std::string::npos)
+      << reset.out;
+  const ShellRun check = sysop(g, "check");
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  const ShellRun list = sysop(g, "robots list");
+  EXPECT_NE(list.out.find("Patton"), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find("BRAVO"), std::string::npos) << "the callers' slots are free";
+}
+
 TEST(SysopRobots, MaintWaitsForAVisitAndThenSaysItIsBusy) {
   SysopGame g;
   g.write();
