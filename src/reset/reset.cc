@@ -14,7 +14,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "robots/roster.h"
-#include "sim/systems.h"
+#include "sim/fresh_slot.h"
 #include "state/codecs.h"
 #include "state/game_lock.h"
 #include "state/state_files.h"
@@ -27,9 +27,6 @@ namespace {
 
 constexpr const char* kTitle = "KRM-init v 1.40";
 constexpr const char* kAnsiClear = "\x1b[2J\x1b[H";
-constexpr int kBaseAreaMin = 10;  // bases stand within 10..188 East and 10..187 South
-constexpr int kBaseSpanX = 179;
-constexpr int kBaseSpanY = 178;
 
 // Ten dots, one for every twenty columns, so the operator sees the map being drawn.
 void buildMap(GameState& g, Random& rng, Door& console) {
@@ -46,44 +43,11 @@ void buildMap(GameState& g, Random& rng, Door& console) {
 // Draws base and tank cells until both are open ground and the base keeps its distance, one
 // "o" for every draw that is thrown back. False when the bound runs out first.
 bool placeSlot(GameState& g, int slot, int spacing, Random& rng, Door& console) {
-  PlayerRecord& p = g.players[slot];
   for (int draw = 0; draw < kPlacementDrawLimit; ++draw) {
-    p.baseX = static_cast<uint8_t>(kBaseAreaMin + rng.random(kBaseSpanX));
-    p.baseY = static_cast<uint8_t>(kBaseAreaMin + rng.random(kBaseSpanY));
-    p.tankX = p.baseX;
-    p.tankY = static_cast<uint8_t>(p.baseY + 1);
-    if (isGround(g.map.at(p.baseX, p.baseY)) && isGround(g.map.at(p.tankX, p.tankY)) &&
-        baseSpacingOk(g, slot, spacing)) {
-      return true;
-    }
+    if (drawSlotPlace(g, slot, rng) && baseSpacingOk(g, slot, spacing)) return true;
     write(console, "o");
   }
   return false;
-}
-
-// Every field of a fresh slot; settings that land in a byte field keep their low 8 bits.
-void equipSlot(GameState& g, int slot, const Settings& s) {
-  PlayerRecord& p = g.players[slot];
-  g.map.set(p.baseX, p.baseY, static_cast<uint8_t>(slot + 10));
-  p.groundUnderTank = g.map.at(p.tankX, p.tankY);
-  g.map.set(p.tankX, p.tankY, static_cast<uint8_t>(slot));
-  p.targetSpeed = 0;
-  p.heading = 0;
-  p.turretRotation = 0;
-  p.turretElevation = 0;
-  p.shells = static_cast<uint8_t>(s[Setting::shellsMax]);
-  p.mines = static_cast<uint8_t>(s[Setting::minesMax]);
-  for (const TankSystem& system : kTankSystems) {
-    p.*system.level = static_cast<uint8_t>(s[system.resetLevel]);
-  }
-  p.abmLaunchedToday = 0;
-  p.shotsToday = 0;
-  p.repairsToday = 0;
-  p.expertMode = 0;
-  p.speed = 0;
-  p.resultsSeen = 0;
-  p.abmsLeft = 9;
-  p.riscsLeft = s[Setting::riscsMax];
 }
 
 // The eight files of a new game, in the order the reset writes them: that order, not the
@@ -132,7 +96,7 @@ bool buildNewGame(const Settings& settings, Random& rng, GameState& out, Door& c
       newLine(console);
       return false;
     }
-    equipSlot(out, slot, settings);
+    equipFreshSlot(out, slot, settings);
   }
   newLine(console);
 

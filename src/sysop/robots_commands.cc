@@ -12,50 +12,10 @@
 #include "state/visit_log.h"
 #include "sysop/bulletin.h"
 #include "sysop/game_files.h"
+#include "sysop/locked_game.h"
 #include "sysop/roster.h"
 
 namespace krm::sysop {
-
-namespace {
-
-CommandResult failure(int code, const std::string& message) {
-  return {code, "", "krm-sysop: " + message + "\n"};
-}
-
-// The game under the exclusive lock: the lock, with the interrupted save finished and the
-// world loaded; empty (and why in r) when a visit holds it or the world cannot be read.
-struct LockedGame {
-  GameLock lock;
-  GameState state;
-};
-
-CommandResult busy(const ReadOptions& opts) {
-  return failure(kExitBusy, "a visit is running in " + opts.dir.string() +
-                                "; try again when it has ended (or wait longer with --wait)");
-}
-
-std::optional<LockedGame> lockGame(const ReadOptions& opts, CommandResult& r) {
-  std::optional<GameLock> lock = GameLock::acquire(opts.dir, opts.waitSeconds);
-  if (!lock) {
-    r = busy(opts);
-    return std::nullopt;
-  }
-  recoverCommit(opts.dir);
-  LockedGame g{std::move(*lock), {}};
-  loadWorld(opts.dir, g.state);
-  return g;
-}
-
-template <typename F>
-CommandResult guarded(F&& f) {
-  try {
-    return f();
-  } catch (const IoError& e) {
-    return failure(kExitBusy, e.what());
-  }
-}
-
-}  // namespace
 
 std::string markRobots(const std::string& slotList, const RobotRoster& roster,
                        const GameState& state) {
