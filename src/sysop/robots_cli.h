@@ -68,8 +68,9 @@ inline SubcommandRun addMaintSubcommand(CLI::App& app, const ReadOptions& read,
                                         const Clock& clock) {
   CLI::App* maint = app.add_subcommand(
       "maint",
-      "the nightly maintenance: the daily turn if due, the computer commanders' turns, the "
-      "save and the bulletins, under the game lock; at once when today's turn has run");
+      "the nightly maintenance under the game lock: the callers not seen for the days of "
+      "free-after-days in krm.conf freed, the daily turn if due, the computer commanders' "
+      "turns, the save, and the bulletins (written also when today's turn has run)");
   maint->fallthrough();
   return [=, &read, &clock]() -> std::optional<CommandResult> {
     if (!maint->parsed()) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "state/state_files.h"
 #include "state/visit_log.h"
 #include "sysop/bulletin.h"
+#include "sysop/free_slot.h"
 #include "sysop/game_files.h"
 #include "sysop/locked_game.h"
 #include "sysop/roster.h"
@@ -63,6 +64,12 @@ CommandResult robotsAddCommand(const ReadOptions& opts, int count, RobotLevel le
     krm::writeFileAtomically(opts.dir / kRobotsFile, formatRoster(roster), kRobotsFileMode);
     g->state.currentPlayer = 0;
     commitFiles(opts.dir, saveImages(g->state));
+    VisitLog log(opts.dir);
+    for (int k : slots) {
+      log.append(LogCaller{0, 0, "krm-sysop robots add"},
+                 "slot " + std::to_string(k) + " seated: \"" + g->state.names[k] + "\", " +
+                     levelName(level) + ", account " + std::to_string(robotAccount(k)));
+    }
     refreshBulletins(opts.dir, g->state);
     return r;
   });
@@ -108,35 +115,45 @@ CommandResult robotsSwitchCommand(const ReadOptions& opts, int slot, bool on) {
   });
 }
 
-CommandResult maintCommand(const ReadOptions& opts, const Clock& clock) {
+CommandResult maintCommand(const ReadOptions& opts, const Clock& clock, std::time_t now) {
   return guarded([&]() -> CommandResult {
     CommandResult r;
     std::optional<LockedGame> g = lockGame(opts, r);
     if (!g) return r;
+    VisitLog log(opts.dir);
+    const LogCaller who{0, 0, "krm-sysop maint"};
+    // Absent callers leave first, so that the turn and the bulletins see their slots free.
+    std::vector<std::string> freed;
+    const BulletinConfig config = readGameConfig(opts.dir);
+    r.out = freeInactive(opts.dir, g->state, config.freeAfterDays, now, freed);
     const int today = clock.now().dayOfMonth;
     if (storedDay(g->state.turn) == today) {
-      r.out = "Today's daily turn has already run (day " + std::to_string(today) +
-              "); nothing to do.\n";
+      if (!freed.empty()) {
+        g->state.currentPlayer = 0;
+        commitFiles(opts.dir, saveImages(g->state));
+        for (const std::string& e : freed) log.append(who, e);
+      }
+      refreshBulletins(opts.dir, g->state, now);
+      r.out += "Today's daily turn has already run (day " + std::to_string(today) +
+               "); the bulletins are written.\n";
       return r;
     }
     const Settings settings = readSettings(opts.dir);
     Random rng(Random::kDoorSeed);
     World world(g->state, settings, rng, clock);
-    VisitLog log(opts.dir);
-    const LogCaller who{0, 0, "krm-sysop maint"};
-    int notes = 0;
     runDailyTurnAndRobots(
         world, opts.dir, [](TurnMark) {},
         [&](std::string_view e) {
           log.append(who, e);
           r.err += "krm-sysop: " + std::string(e) + "\n";
-          ++notes;
         });
+    g->state.currentPlayer = 0;
     commitFiles(opts.dir, saveImages(g->state));
     g->state.turn.pending = false;
+    for (const std::string& e : freed) log.append(who, e);
     log.append(who, "daily turn run");
-    refreshBulletins(opts.dir, g->state);
-    r.out = "Daily turn of day " + std::to_string(today) + " run and saved.\n";
+    refreshBulletins(opts.dir, g->state, now);
+    r.out += "Daily turn of day " + std::to_string(today) + " run and saved.\n";
     return r;
   });
 }
