@@ -11,6 +11,7 @@
 #include "state/game_lock.h"
 #include "state/state_files.h"
 #include "state/visit_locks.h"
+#include "support/child_caller.h"
 #include "support/shell_run.h"
 #include "support/world_builder.h"
 #include "sysop_game.h"
@@ -133,6 +134,39 @@ TEST(FreeSlot, RefusalsLeaveTheGameAsItWas) {
   }
   EXPECT_FALSE(g.dir.exists("krm.log"));
   EXPECT_EQ(sysop(g, "free 5").exitCode, 0) << "once nobody plays";
+}
+
+// A real visit of ECHO waits at its menu, holding no game lock: free is refused, and goes
+// through once the visit has ended.
+TEST(FreeSlot, RefusedWhileARealVisitWaitsAtItsMenu) {
+  SysopGame g;
+  for (const char* screen : {"credits.tnk", "opening.tnk", "Instruct.tnk"}) {
+    g.dir.copyDefault(screen);
+  }
+  g.write();
+  ChildCaller visit({g.dir.path(), {KRM_BIN, "1005", "80", "60", "tty", "Echo"}});
+  // The opening screens and the day's turn pause until a key comes.
+  size_t seen = 0;
+  for (int step = 0; step < 60 && !visit.waitFor("Choice > ", 0, 0); ++step) {
+    if (const std::optional<size_t> pause = visit.waitFor("[PAUSE]", seen, 0)) {
+      seen = *pause + 1;
+      visit.send(" ");
+    }
+    visit.readMore(0.5);
+  }
+  ASSERT_TRUE(visit.waitFor("Choice > ", 0, 0)) << visit.output();
+  const std::string players = g.dir.read("players.tnk");
+  const ShellRun refused = sysop(g, "free 5");
+  EXPECT_EQ(refused.exitCode, 3) << refused.out;
+  EXPECT_NE(refused.err.find("a visit is in the game"), std::string::npos) << refused.err;
+  EXPECT_EQ(g.dir.read("players.tnk"), players);
+  visit.send("Q");
+  ASSERT_TRUE(visit.waitFor("(Y/N)", 0, 15)) << visit.output();
+  visit.send("Y");
+  EXPECT_EQ(visit.finish(15), 0);
+  const ShellRun r = sysop(g, "free 5");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(saved(g).players[5].accountId, 0);
 }
 
 TEST(FreeSlot, RobotsRemoveTakesTheCommanderOutAndFreesItsSlot) {
