@@ -10,6 +10,7 @@
 
 #include "base/atomic_file.h"
 #include "base/io_error.h"
+#include "base/whole_number.h"
 #include "sysop/game_files.h"
 
 namespace krm::sysop {
@@ -30,6 +31,9 @@ std::string_view trimmed(std::string_view s) {
   const size_t last = s.find_last_not_of(" \t");
   return s.substr(first, last - first + 1);
 }
+
+constexpr std::string_view kFreeAfterDaysKey = "free-after-days";
+constexpr long long kFreeAfterDaysMax = 3650;
 
 // A bulletin a BBS shows is read by other users' processes.
 constexpr mode_t kBulletinMode = 0644;
@@ -56,6 +60,16 @@ BulletinConfig parseBulletinConfig(std::string_view bytes) {
     }
     const std::string_view key = trimmed(line.substr(0, eq));
     const std::string_view value = trimmed(line.substr(eq + 1));
+    if (key == kFreeAfterDaysKey) {
+      const std::optional<long long> days =
+          parseWholeNumber(std::string(value), NumberForm::kDecimal);
+      if (!days || *days < 1 || *days > kFreeAfterDaysMax) {
+        config.problems.push_back({number, "needs a whole number of days from 1 to 3650"});
+      } else {
+        config.freeAfterDays = static_cast<int>(*days);
+      }
+      continue;
+    }
     const Key* known = nullptr;
     for (const Key& k : kKeys) {
       if (k.name == key) known = &k;
@@ -78,17 +92,22 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   krm::writeFileAtomically(path, bytes, kBulletinMode);
 }
 
-int refreshBulletins(const std::filesystem::path& dir, const GameState& state) noexcept {
+BulletinConfig readGameConfig(const std::filesystem::path& dir) {
+  const FileBytes file = readFileBounded(dir, kConfigFile, kTextReadLimit);
+  if (!file.present) return {};
+  return parseBulletinConfig(file.bytes);
+}
+
+int refreshBulletins(const std::filesystem::path& dir, const GameState& state,
+                     std::time_t now) noexcept {
   try {
-    const FileBytes file = readFileBounded(dir, kConfigFile, kTextReadLimit);
-    if (!file.present) return 0;
-    const BulletinConfig config = parseBulletinConfig(file.bytes);
+    const BulletinConfig config = readGameConfig(dir);
     int failed = 0;
     for (const BulletinTarget& t : config.targets) {
       try {
         const std::filesystem::path path = t.path;
         writeFileAtomically(path.is_absolute() ? path : dir / path,
-                            renderStandings(state, t.format));
+                            renderStandings(state, t.format, now));
       } catch (...) {
         ++failed;
       }
