@@ -7,12 +7,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/file_owner.h"
 #include "base/io_error.h"
 
 namespace krm {
 
 LockFile::LockFile(const std::filesystem::path& dir, const char* name) : name_(name) {
-  fd_ = ::open((dir / name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  fd_ = openCreatingOwned(dir, name, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) throw IoError(errno, "open", name);
 }
 

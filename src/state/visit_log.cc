@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_owner.h"
+
 namespace krm {
 
 namespace {
@@ -87,7 +89,8 @@ VisitLog::VisitLog(std::filesystem::path dir, Now now, Errors errors)
 void VisitLog::append(const LogCaller& who, std::string_view event) {
   const std::string line = logLine(localTimeStamp(now_()), who, event);
   int err = 0;
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = openCreatingOwned(path_.parent_path(), path_.filename().string(),
+                                   O_WRONLY | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
     err = errno;
   } else {
