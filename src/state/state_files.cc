@@ -11,6 +11,7 @@
 
 #include "base/file_owner.h"
 #include "base/io_error.h"
+#include "base/regular_file.h"
 #include "base/text_lines.h"
 #include "state/codecs.h"
 
@@ -43,7 +44,7 @@ struct FdCloser {
 // the file is missing and missingIsError is false.
 std::optional<std::string> readFile(const std::filesystem::path& dir, const std::string& name,
                                     size_t limit, bool missingIsError) {
-  const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRegularFile(dir / name);
   if (fd < 0) {
     if (errno == ENOENT && !missingIsError) return std::nullopt;
     throw IoError(errno, "open", name);
@@ -265,7 +266,7 @@ std::string readWholeFile(const std::filesystem::path& dir, const std::string& n
 
 std::string readTextHead(const std::filesystem::path& dir, const std::string& name, size_t maxLines,
                          size_t maxLength) {
-  const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRegularFile(dir / name);
   if (fd < 0) throw IoError(errno, "open", name);
   FdCloser closer{fd};
   TextLineSplitter splitter(maxLength);

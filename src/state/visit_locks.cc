@@ -55,7 +55,8 @@ bool LockFile::heldByOthers() {
 
 bool visitInGame(const std::filesystem::path& dir) {
   // Opened, not made: a game without the file has never had a visit that holds it.
-  const int fd = ::open((dir / kPresenceFile).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd =
+      ::open((dir / kPresenceFile).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return false;
     throw IoError(errno, "open", kPresenceFile);

@@ -109,6 +109,34 @@ TEST_F(ProgramsTest, ADropFileThatIsNoPlainFileIsRefusedAtOnce) {
   }
 }
 
+// The game's own files are read by name too: a FIFO in place of one ends the visit with an
+// error at once, or counts as a missing screen, and never makes the caller wait for ever.
+TEST_F(ProgramsTest, AGameFileThatIsAFifoNeverHangsTheVisit) {
+  struct Case {
+    const char* name;
+    int exitCode;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"tankcfg.cfg", 101, "krm: run-time error 101 (open tankcfg.cfg): not a regular file\n"},
+      {"players.tnk", 101, "krm: run-time error 101 (open players.tnk): not a regular file\n"},
+      {"map.tnk", 101, "krm: run-time error 101 (open map.tnk): not a regular file\n"},
+      {"opening.tnk", 0, ""},
+  };
+  for (const Case& c : cases) {
+    resetGame();
+    std::filesystem::remove(dir / c.name);
+    ASSERT_EQ(::mkfifo((dir / c.name).c_str(), 0600), 0) << c.name;
+    Finished f = runPiped(dir.path(), KRM_BIN, {"5", "80", "60", "tty", "Rex"}, " Y");
+    EXPECT_EQ(f.exitCode, c.exitCode) << c.name << " (-1: still running after 25 s)";
+    EXPECT_EQ(f.err, c.err) << c.name;
+    std::filesystem::remove(dir / c.name);
+    if (c.exitCode == 0 || c.name == std::string("tankcfg.cfg")) {
+      dir.copyDefault(c.name);  // the next reset makes the others
+    }
+  }
+}
+
 TEST_F(ProgramsTest, MissingStateFileIsARunTimeErrorTwo) {
   resetGame();
   std::filesystem::remove(dir / "map.tnk");
