@@ -16,7 +16,7 @@ constexpr int kOpenRounds = 8;
 
 }  // namespace
 
-bool adoptDirectoryOwner(int fd, const std::filesystem::path& dir) {
+bool adoptDirectoryOwner(int fd, const std::filesystem::path& dir, OthersAccess others) {
   struct stat d {};
   struct stat f {};
   if (::stat(dir.empty() ? "." : dir.c_str(), &d) != 0 || ::fstat(fd, &f) != 0) return false;
@@ -28,7 +28,8 @@ bool adoptDirectoryOwner(int fd, const std::filesystem::path& dir) {
       [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), d.st_gid);
     }
   }
-  if ((d.st_mode & S_IRWXO) == 0 && (f.st_mode & S_IRWXO) != 0) {
+  if (others == OthersAccess::kAsDirectory && (d.st_mode & S_IRWXO) == 0 &&
+      (f.st_mode & S_IRWXO) != 0) {
     if (::fchmod(fd, f.st_mode & 07777 & ~S_IRWXO) != 0) return false;
   }
   return true;
