@@ -123,6 +123,10 @@ TEST_F(FileOwnerTest, WhatRootsToolsMakeInTheGameBelongsToItsOwner) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_TRUE(std::filesystem::exists(dir / "scores.asc"));
   ASSERT_TRUE(std::filesystem::exists(dir / "krm.log"));
+  r = runShell(sysop(dir, "maint"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = runShell(in(dir, reset()));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
 
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     const Owner o = ownerOf(e.path());
