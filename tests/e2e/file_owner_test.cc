@@ -138,6 +138,10 @@ TEST_F(FileOwnerTest, WhatRootsToolsMakeInTheGameBelongsToItsOwner) {
   r = runShell(asNobody(sysop(dir, "accounts list")));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("Rex"), std::string::npos) << r.out;
+  r = runShell(asNobody(in(dir, shellQuoted(KRM_LOGIN_BIN) + " --krm " + shellQuoted(KRM_BIN))),
+               "Rex\rrex-pass\r ");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Welcome, commander Rex."), std::string::npos) << r.out;
   r = runShell(asNobody(in(dir, door("8 80 60 tty Bo"))), kJoinAndQuit);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
