@@ -1,12 +1,15 @@
 #include "game/door_start.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 
+#include "base/io_error.h"
+#include "base/regular_file.h"
 #include "door/drop_file.h"
 #include "door/format.h"
 
@@ -101,19 +104,28 @@ Options readOptions(const std::vector<std::string>& args) {
   return o;
 }
 
+// Read by name from wherever the BBS writes it: anything but a regular file (a FIFO that no
+// writer opens would block the open for ever) is refused as a missing one is.
 std::optional<std::string> readSmallFile(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the drop file " + path + ": " + std::strerror(errno);
+  const int fd = openRegularFile(path);
+  if (fd < 0) {
+    error = "cannot read the drop file " + path + ": " + errorText(errno);
     return std::nullopt;
   }
-  std::string bytes(kMostDropBytes, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    error = "cannot read the drop file " + path;
-    return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  while (bytes.size() < kMostDropBytes) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, kMostDropBytes - bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read the drop file " + path + ": " + errorText(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
   }
-  bytes.resize(static_cast<size_t>(in.gcount()));
+  ::close(fd);
   return bytes;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/atomic_file.h"
+#include "base/file_owner.h"
 #include "base/io_error.h"
 
 namespace krm::login {
@@ -24,7 +25,8 @@ constexpr mode_t kAccountsMode = 0600;
 std::optional<AccountsLock> AccountsLock::acquire(const std::filesystem::path& dir,
                                                   double waitSeconds) {
   const std::filesystem::path path = dir / kAccountsLockFile;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kAccountsMode);
+  const int fd =
+      openCreatingOwned(dir, kAccountsLockFile, O_RDWR | O_NOFOLLOW | O_CLOEXEC, kAccountsMode);
   if (fd < 0) throw IoError(errno, "open", path.string());
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/file_owner.h"
 #include "base/io_error.h"
 
 namespace krm {
@@ -75,8 +76,7 @@ std::optional<GameLock> GameLock::acquire(const std::filesystem::path& dir, doub
     if (tryLock(lock.dirFd_, kDirectoryName)) {
       // Opened after the directory lock, as the holder of that lock sees the name now.
       while (true) {
-        const int fd =
-            ::open((dir / kLockFile).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = openCreatingOwned(dir, kLockFile, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) throw IoError(errno, "open", kLockFile);
         lock.fileFd_ = fd;
         if (!tryLock(fd, kLockFile)) break;

@@ -9,7 +9,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/file_owner.h"
 #include "base/io_error.h"
+#include "base/regular_file.h"
 #include "base/text_lines.h"
 #include "state/codecs.h"
 
@@ -42,7 +44,7 @@ struct FdCloser {
 // the file is missing and missingIsError is false.
 std::optional<std::string> readFile(const std::filesystem::path& dir, const std::string& name,
                                     size_t limit, bool missingIsError) {
-  const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRegularFile(dir / name);
   if (fd < 0) {
     if (errno == ENOENT && !missingIsError) return std::nullopt;
     throw IoError(errno, "open", name);
@@ -81,12 +83,15 @@ void syncDirectory(const std::filesystem::path& dir) {
 
 // Gives the new file fd the permissions of the plain file dir/replaced, and its owner and
 // group as far as the process may (root keeps both, others the group when they belong to it):
-// a sysop's chmod 600 or a group set for the BBS's user must outlive the save. Nothing changes
-// when there is no such file; the new file then keeps what the umask gave it.
+// a sysop's chmod 600 or a group set for the BBS's user must outlive the save. Without such a
+// file the new one is the directory's (base/file_owner.h), its mode what the umask gave it.
 void keepAttributesOf(const std::filesystem::path& dir, const std::string& replaced, int fd,
                       const std::string& name) {
   struct stat old {};
-  if (::lstat((dir / replaced).c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  if (::lstat((dir / replaced).c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    if (!adoptDirectoryOwner(fd, dir)) throw IoError(errno, "chown", name);
+    return;
+  }
   // The owner first: a change of owner clears set-id bits that the mode below puts back.
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
     [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
@@ -112,7 +117,11 @@ void writeDurably(const std::filesystem::path& dir, const std::string& name, std
     }
     done += static_cast<size_t>(n);
   }
-  if (attributesFrom != nullptr) keepAttributesOf(dir, *attributesFrom, fd, name);
+  if (attributesFrom != nullptr) {
+    keepAttributesOf(dir, *attributesFrom, fd, name);
+  } else if (!adoptDirectoryOwner(fd, dir)) {
+    throw IoError(errno, "chown", name);
+  }
   if (::fsync(fd) != 0) throw IoError(errno, "fsync", name);
   if (closer.closeNow() != 0) throw IoError(errno, "close", name);
 }
@@ -257,7 +266,7 @@ std::string readWholeFile(const std::filesystem::path& dir, const std::string& n
 
 std::string readTextHead(const std::filesystem::path& dir, const std::string& name, size_t maxLines,
                          size_t maxLength) {
-  const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRegularFile(dir / name);
   if (fd < 0) throw IoError(errno, "open", name);
   FdCloser closer{fd};
   TextLineSplitter splitter(maxLength);

@@ -75,6 +75,9 @@ void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>&
 // byte more than bytes. Throws IoError.
 bool fileHolds(const std::filesystem::path& dir, const std::string& name, std::string_view bytes);
 
+// The files are read by name only when they are regular files: anything else there (a FIFO,
+// a device, a directory) gives IoError kErrorNotRegularFile at once rather than a wait.
+
 // Reads a whole file; throws IoError (2 when it is missing).
 std::string readWholeFile(const std::filesystem::path& dir, const std::string& name);
 
