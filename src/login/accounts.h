@@ -69,8 +69,10 @@ std::string renderAccounts(const std::vector<Account>& accounts);
 // The account of that name, or nullptr.
 Account* findAccount(std::vector<Account>& accounts, std::string_view name);
 const Account* findAccount(const std::vector<Account>& accounts, std::string_view name);
-// The lowest account number no commander holds; empty when all are taken.
-std::optional<long long> freeAccountNumber(const std::vector<Account>& accounts);
+// The lowest account number from low to high that no commander holds; empty when all are
+// taken.
+std::optional<long long> freeAccountNumber(const std::vector<Account>& accounts, long long low,
+                                           long long high);
 
 // Failed logins in a row after which a name is locked, and for how long.
 constexpr int kFailuresBeforeLock = 5;

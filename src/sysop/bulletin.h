@@ -8,6 +8,8 @@
 //   bulletin-text = FILE   plain ASCII standings, at most 80 columns (a .ASC bulletin)
 //   bulletin-ansi = FILE   the same in the door's colours and code page 437 (an .ANS one)
 //   bulletin-json = FILE   the standings as JSON for web pages and scripts
+//   login-accounts = LOW-HIGH   the login's account numbers (login/account_range.h), not a
+//                          bulletin: skipped here
 //
 // A FILE that is not absolute is taken relative to the game directory. Each key may appear
 // more than once. Every bulletin is written whole to a temporary file beside it and renamed
