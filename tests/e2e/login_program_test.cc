@@ -2,7 +2,9 @@
 // commander's account and name; a wrong one never starts it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "login/account_store.h"
 #include "login/password.h"
@@ -144,6 +146,37 @@ TEST(LoginProgram, RegistrationsFromOneAddressAreBounded) {
   const ShellRun other = registerFrom("REMOTE_ADDR", "198.51.100.7", "Delta");
   EXPECT_EQ(other.exitCode, 0) << other.out;
   EXPECT_EQ(login::readAccounts(g.dir.path()).accounts.size(), 5u);  // Wire Runner and four
+}
+
+// Six registrations from one address at once: the count kept under the accounts' lock lets
+// three in, whatever each login saw before it took the lock.
+TEST(LoginProgram, ParallelRegistrationsFromOneAddressStayWithinTheBound) {
+  LoginGame g;
+  std::vector<std::unique_ptr<ChildCaller>> logins;
+  for (int i = 0; i < 6; ++i) {
+    ChildOptions options(g.dir.path(), {KRM_LOGIN_BIN, "-d", g.dir.path().string(), "--krm",
+                                        "/bin/true", "--register"});
+    options.env = {{"REMOTE_ADDR", "203.0.113.9"}};
+    logins.push_back(std::make_unique<ChildCaller>(options));
+  }
+  // Every one of them is at its password before any registers, past the count it reads
+  // without the lock.
+  for (size_t i = 0; i < logins.size(); ++i) {
+    ASSERT_TRUE(logins[i]->waitFor("Commander name > ", 0, 15));
+    logins[i]->send("Racer " + std::to_string(i) + "\ry");
+    ASSERT_TRUE(logins[i]->waitFor("Choose a password", 0, 15)) << logins[i]->output();
+  }
+  for (auto& l : logins) l->send("secret99\rsecret99\r");
+  int admitted = 0;
+  int refused = 0;
+  for (auto& l : logins) {
+    const int code = l->finish(30);
+    admitted += code == 0;
+    refused += code == 1 && l->waitFor("Too many new commanders from your address lately", 0, 0);
+  }
+  EXPECT_EQ(admitted, 3);
+  EXPECT_EQ(refused, 3);
+  EXPECT_EQ(login::readAccounts(g.dir.path()).accounts.size(), 4u);  // Wire Runner and three
 }
 
 }  // namespace
