@@ -121,6 +121,11 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
       if (const std::string p = login::nameProblem(name); !p.empty()) {
         return failure(kExitUsage, p);
       }
+      if (account > login::kHighestLoginAccount) {
+        return failure(kExitUsage,
+                       "account " + std::to_string(account) + " is a computer commander's (" +
+                           std::to_string(login::kHighestLoginAccount + 1) + " to 32767)");
+      }
     }
     std::optional<std::string> hash;
     if (!password.empty()) {

@@ -80,6 +80,8 @@ TEST(SysopAccounts, RefusalsSayWhyAndLeaveTheFileAsItWas) {
       {"add Max", "", 2, "krm-sysop: no password given (or the two differ)\n"},
       {"add Max", "short\n", 2, "krm-sysop: A password has 6 characters at least.\n"},
       {"lock Nobody", "", 1, "krm-sysop: no commander is called Nobody\n"},
+      {"add Max --account 32758", "another1\n", 2,
+       "krm-sysop: account 32758 is a computer commander's (32758 to 32767)\n"},
   };
   for (const Case& c : cases) {
     const test::ShellRun r = a.run(c.args, c.input);
