@@ -9,7 +9,9 @@
 // The first line is the header above, exactly; then one line per commander with six fields
 // separated by one tab each:
 //   NAME      the commander's login name (see validName), unique without regard to case
-//   ACCOUNT   the account number handed to krm as its first parameter, 1..32767, unique
+//   ACCOUNT   the account number handed to krm as its first parameter, 1..32767, unique; new
+//             commanders get one of the login's range (account_range.h), and a number outside
+//             it, as an older file holds, still reads (krm-sysop check names it)
 //   STATE     "open", or "locked" when the sysop has locked the name
 //   FAILURES  failed logins in a row since the last good one, 0..999999
 //   UNTIL     the Unix time up to which the name is locked after too many failures; 0: none
