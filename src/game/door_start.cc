@@ -12,6 +12,7 @@
 #include "base/regular_file.h"
 #include "door/drop_file.h"
 #include "door/format.h"
+#include "login/account_range.h"
 
 namespace krm {
 
@@ -24,6 +25,8 @@ constexpr const char* kUsage =
     "  --account=N        user number (DORINFOn.DEF has none; overrides the drop file's)\n"
     "  --node=N           node number, for the visit log krm.log\n"
     "  --idle-minutes=M   how long a prompt waits for a key; 0: no limit; default 5\n"
+    "  --from-login       the caller comes from krm-login, which alone seats the numbers of\n"
+    "                     its accounts (login-accounts in krm.conf; default 20000-32757)\n"
     "Run it in the game directory.\n";
 
 // A drop file is a few hundred bytes; more than this is not read.
@@ -45,6 +48,7 @@ struct Options {
   std::optional<long long> node;
   std::optional<double> idleMinutes;
   bool help = false;
+  bool fromLogin = false;
   std::vector<std::string> rest;
   std::string error;
 };
@@ -60,6 +64,10 @@ Options readOptions(const std::vector<std::string>& args) {
     }
     if (a == "--help") {
       o.help = true;
+      continue;
+    }
+    if (a == "--from-login") {
+      o.fromLogin = true;
       continue;
     }
     std::string name = a;
@@ -152,6 +160,7 @@ DoorStart prepareDoorStart(Door& door, const std::vector<std::string>& args) {
     return failed(0, "");
   }
   DoorStart start;
+  start.fromLogin = o.fromLogin;
   if (o.idleMinutes) start.idleSeconds = *o.idleMinutes * 60;
   if (o.node) start.node = *o.node > 65535 ? 0 : static_cast<int>(*o.node);
   if (!o.dropFile) {
@@ -182,6 +191,21 @@ DoorStart prepareDoorStart(Door& door, const std::vector<std::string>& args) {
   start.commandLine = {std::to_string(*account), std::to_string(width), minutesText(d.secondsLeft),
                        d.ansi ? "ansi" : "tty", d.alias};
   return start;
+}
+
+bool refuseCrossedAccount(Door& door, const DoorStart& start, const std::filesystem::path& dir) {
+  if (start.fromLogin) return false;
+  const login::AccountRange range = login::readAccountRange(dir).range;
+  const long long account = door.session.callerAccount;
+  if (!range.holds(account)) return false;
+  door.term.send(
+      "Sorry, that user number belongs to one of this game's own logins; please tell the "
+      "sysop.\r\n");
+  std::fprintf(stderr,
+               "krm: user number %lld is one of the login's accounts %s (login-accounts in "
+               "krm.conf), which only krm-login seats\n",
+               account, login::rangeText(range).c_str());
+  return true;
 }
 
 }  // namespace krm

@@ -181,10 +181,11 @@ Account* findAccount(std::vector<Account>& accounts, std::string_view name) {
       findAccount(static_cast<const std::vector<Account>&>(accounts), name));
 }
 
-std::optional<long long> freeAccountNumber(const std::vector<Account>& accounts) {
+std::optional<long long> freeAccountNumber(const std::vector<Account>& accounts, long long low,
+                                           long long high) {
   std::set<long long> used;
   for (const Account& a : accounts) used.insert(a.number);
-  for (long long n = kLowestAccount; n <= kHighestAccount; ++n) {
+  for (long long n = low; n <= high; ++n) {
     if (!used.contains(n)) return n;
   }
   return std::nullopt;

@@ -9,7 +9,9 @@
 // The first line is the header above, exactly; then one line per commander with six fields
 // separated by one tab each:
 //   NAME      the commander's login name (see validName), unique without regard to case
-//   ACCOUNT   the account number handed to krm as its first parameter, 1..32767, unique
+//   ACCOUNT   the account number handed to krm as its first parameter, 1..32767, unique; new
+//             commanders get one of the login's range (account_range.h), and a number outside
+//             it, as an older file holds, still reads (krm-sysop check names it)
 //   STATE     "open", or "locked" when the sysop has locked the name
 //   FAILURES  failed logins in a row since the last good one, 0..999999
 //   UNTIL     the Unix time up to which the name is locked after too many failures; 0: none
@@ -69,8 +71,10 @@ std::string renderAccounts(const std::vector<Account>& accounts);
 // The account of that name, or nullptr.
 Account* findAccount(std::vector<Account>& accounts, std::string_view name);
 const Account* findAccount(const std::vector<Account>& accounts, std::string_view name);
-// The lowest account number no commander holds; empty when all are taken.
-std::optional<long long> freeAccountNumber(const std::vector<Account>& accounts);
+// The lowest account number from low to high that no commander holds; empty when all are
+// taken.
+std::optional<long long> freeAccountNumber(const std::vector<Account>& accounts, long long low,
+                                           long long high);
 
 // Failed logins in a row after which a name is locked, and for how long.
 constexpr int kFailuresBeforeLock = 5;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "base/io_error.h"
@@ -9,6 +10,7 @@
 #include "login/account_store.h"
 #include "login/line_input.h"
 #include "login/password.h"
+#include "login/registrations.h"
 
 namespace krm::login {
 
@@ -22,6 +24,8 @@ struct Login {
   VisitLog& log;
   LineInput input;
   int wrongAnswers = 0;  // of this connection
+  double started = 0;    // link.seconds() when the login began
+  AccountRange range = kDefaultLoginAccounts;
 
   void say(const std::string& line) { link.term.send(line + "\r\n"); }
 
@@ -30,46 +34,90 @@ struct Login {
   }
 
   std::string minutesText(double seconds) {
+    if (seconds < 59.5) {
+      const long long s = std::llround(seconds);
+      return std::to_string(s) + (s == 1 ? " second" : " seconds");
+    }
     const long long m = std::llround(seconds / 60);
     return std::to_string(m) + (m == 1 ? " minute" : " minutes");
   }
 
-  // One entry after a prompt; empty when the caller is gone or idle too long.
+  // The idle clock of one prompt: it runs from the last key that the prompt took.
+  struct Wait {
+    double lastKey = 0;
+    bool warned = false;
+  };
+  void keyTaken(Wait& w) {
+    w.lastKey = link.seconds();
+    w.warned = false;
+  }
+
+  // The caller's next byte at a prompt; -1 when the caller is gone, idle too long or the
+  // login's time is up. redraw shows the prompt again after the idle warning.
+  int nextByte(Wait& w, const std::function<void()>& redraw) {
+    const double idle = options.idleLimitSeconds;
+    const double warnAt = idle - idleWarningLead(idle);
+    const double deadline = options.deadlineSeconds;
+    for (;;) {
+      const double now = link.seconds();
+      const double waited = now - w.lastKey;
+      if (idle > 0 && waited >= idle) {
+        say("\r\nNo key for " + minutesText(idle) + ": goodbye.");
+        return -1;
+      }
+      if (deadline > 0 && now - started >= deadline) {
+        say("\r\nThe login has taken " + minutesText(deadline) + ": goodbye.");
+        return -1;
+      }
+      if (idle > 0 && !w.warned && waited >= warnAt) {
+        w.warned = true;
+        say("\r\nAre you still there? Press a key, or the line closes.");
+        redraw();
+      }
+      double due = -1;  // no limit: wait for ever
+      if (idle > 0) due = (w.warned ? idle : warnAt) - waited;
+      if (deadline > 0) {
+        const double left = deadline - (now - started);
+        due = due < 0 ? left : std::min(due, left);
+      }
+      const int byte =
+          due < 0 ? link.term.readByte() : link.term.readByteWithin(std::max(0.0, due));
+      if (byte != Terminal::kNoByteYet) return byte;
+    }
+  }
+
+  // One entry after a prompt; empty when the caller is gone, idle too long or out of time.
   std::optional<std::string> entry(const std::string& prompt, size_t limit, bool masked) {
     if (!link.term.send(prompt)) return std::nullopt;
     input.start(limit, masked);
-    const double idle = options.idleLimitSeconds;
-    const double warnAt = idle - idleWarningLead(idle);
-    double lastKey = link.seconds();
-    bool warned = false;
+    Wait w{link.seconds()};
     while (!input.done()) {
-      int byte = 0;
-      if (idle <= 0) {
-        byte = link.term.readByte();
-      } else {
-        const double due = (warned ? idle : warnAt) - (link.seconds() - lastKey);
-        byte = link.term.readByteWithin(std::max(0.0, due));
-      }
-      if (byte == -1) return std::nullopt;
-      if (byte == Terminal::kNoByteYet) {
-        const double waited = link.seconds() - lastKey;
-        if (waited >= idle) {
-          say("\r\nNo key for " + minutesText(idle) + ": goodbye.");
-          return std::nullopt;
-        }
-        if (!warned && waited >= warnAt) {
-          warned = true;
-          say("\r\nAre you still there? Press a key, or the line closes.");
-          link.term.send(prompt + (masked ? std::string(input.text().size(), '*') : input.text()));
-        }
-        continue;
-      }
-      lastKey = link.seconds();
-      warned = false;
+      const int byte = nextByte(w, [&] {
+        link.term.send(prompt + (masked ? std::string(input.text().size(), '*') : input.text()));
+      });
+      if (byte < 0) return std::nullopt;
       const std::string echo = input.feed(static_cast<uint8_t>(byte));
+      if (input.taken()) keyTaken(w);
       if (!echo.empty() && !link.term.send(echo)) return std::nullopt;
     }
     return input.text();
+  }
+
+  // A yes or no in one key, as the door's questions take it: Y, or N or Enter; other keys are
+  // not taken. Empty when the caller is gone, idle too long or out of time.
+  std::optional<bool> yesNo(const std::string& prompt) {
+    if (!link.term.send(prompt)) return std::nullopt;
+    Wait w{link.seconds()};
+    for (;;) {
+      const int byte = nextByte(w, [&] { link.term.send(prompt); });
+      if (byte < 0) return std::nullopt;
+      const bool yes = byte == 'y' || byte == 'Y';
+      if (!yes && byte != 'n' && byte != 'N' && byte != '\r' && byte != '\n') continue;
+      // An Enter sent with the key belongs to it, not to the next entry.
+      input.dropLineEnd();
+      if (!link.term.send(yes ? "Yes\r\n" : "No\r\n")) return std::nullopt;
+      return yes;
+    }
   }
 
   void slowDown() {
@@ -102,7 +150,21 @@ struct Login {
     return true;
   }
 
+  // True (after telling the caller and the log) when the last hour's registrations leave no
+  // room for this one.
+  bool registrationRefused(const std::string& name, const std::vector<Registration>& recent) {
+    bool byAddress = false;
+    const std::string why = registrationRefusal(recent, link.now(), options.remoteAddress,
+                                                options.registrationLimits, byAddress);
+    if (why.empty()) return false;
+    say(byAddress ? "Too many new commanders from your address lately; please try again later."
+                  : "Too many new commanders lately; please try again later.");
+    record(name, 0, "registration refused: " + why);
+    return true;
+  }
+
   std::optional<LoginResult> registerName(const std::string& name) {
+    if (registrationRefused(name, readRegistrations(options.dir))) return LoginResult{};
     for (int i = 0; i < kLoginTries; ++i) {
       const std::optional<std::string> first =
           entry("Choose a password (" + std::to_string(kLeastPasswordLength) + " to " +
@@ -131,12 +193,17 @@ struct Login {
           say("That name was taken meanwhile.");
           return false;
         }
-        const std::optional<long long> number = freeAccountNumber(list);
+        // Counted under the accounts' lock, so that parallel registrations see each other.
+        std::vector<Registration> recent = readRegistrations(options.dir);
+        if (registrationRefused(name, recent)) return false;
+        const std::optional<long long> number = freeAccountNumber(list, range.low, range.high);
         if (!number) {
           say("No account number is left; please tell the sysop.");
           return false;
         }
         list.push_back(Account{name, *number, false, 0, 0, *hash});
+        recent.push_back(Registration{link.now(), options.remoteAddress});
+        writeRegistrations(options.dir, recent, link.now());
         result = LoginResult{true, name, *number};
         return true;
       });
@@ -162,10 +229,10 @@ struct Login {
     if (!list) return LoginResult{};
     const Account* found = findAccount(*list, name);
     if (found == nullptr && options.registration) {
-      const std::optional<std::string> yes =
-          entry("No commander is called " + name + ". Register the name? (Y/N) > ", 3, false);
+      const std::optional<bool> yes =
+          yesNo("No commander is called " + name + ". Register the name? (Y/N) > ");
       if (!yes) return LoginResult{};
-      if (*yes == "y" || *yes == "Y" || sameName(*yes, "yes")) return registerName(name);
+      if (*yes) return registerName(name);
       return std::nullopt;
     }
     if (found != nullptr && loginBarred(*found, link.now())) {
@@ -219,8 +286,15 @@ struct Login {
 }  // namespace
 
 LoginResult runLogin(LoginLink& link, const LoginOptions& options, VisitLog& log) {
-  Login login{link, options, log, LineInput{}, 0};
+  Login login{link, options, log, LineInput{}, 0, link.seconds()};
   login.say("\r\nKRM tank combat\r\n");
+  try {
+    login.range = readAccountRange(options.dir).range;
+  } catch (const IoError& e) {
+    login.say("The game's settings cannot be read; please tell the sysop.");
+    login.record("", 0, "login failed: " + runTimeErrorReport("krm-login", e));
+    return LoginResult{};
+  }
   try {
     for (int i = 0; i < kLoginTries; ++i) {
       if (std::optional<LoginResult> result = login.attempt()) {

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "base/io_error.h"
+#include "login/account_range.h"
 #include "login/account_store.h"
 #include "login/password.h"
 #include "state/visit_log.h"
@@ -88,7 +89,8 @@ AccountsCli& addAccountsCommand(CLI::App& app) {
     }
     if (action == "add") {
       sub->add_option("-a,--account", cli.account,
-                      "the account number (default: the lowest free one)")
+                      "the account number (default: the lowest free one of the login's "
+                      "accounts, login-accounts in krm.conf)")
           ->check(CLI::Range(login::kLowestAccount, login::kHighestAccount));
     }
   }
@@ -118,6 +120,11 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
     if (action == "add") {
       if (const std::string p = login::nameProblem(name); !p.empty()) {
         return failure(kExitUsage, p);
+      }
+      if (account > login::kHighestLoginAccount) {
+        return failure(kExitUsage,
+                       "account " + std::to_string(account) + " is a computer commander's (" +
+                           std::to_string(login::kHighestLoginAccount + 1) + " to 32767)");
       }
     }
     std::optional<std::string> hash;
@@ -151,8 +158,12 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
         return failure(kExitFindings, "a commander is already called " + found->name);
       long long number = account;
       if (number == 0) {
-        const std::optional<long long> free = login::freeAccountNumber(list);
-        if (!free) return failure(kExitFindings, "every account number is taken");
+        const login::AccountRange range = login::readAccountRange(dir).range;
+        const std::optional<long long> free = login::freeAccountNumber(list, range.low, range.high);
+        if (!free) {
+          return failure(kExitFindings, "every account number of the login's accounts " +
+                                            login::rangeText(range) + " is taken");
+        }
         number = *free;
       }
       for (const Account& a : list) {

@@ -11,6 +11,7 @@
 #include "base/atomic_file.h"
 #include "base/io_error.h"
 #include "base/whole_number.h"
+#include "login/account_range.h"
 #include "sysop/game_files.h"
 
 namespace krm::sysop {
@@ -74,6 +75,7 @@ BulletinConfig parseBulletinConfig(std::string_view bytes) {
     for (const Key& k : kKeys) {
       if (k.name == key) known = &k;
     }
+    if (key == login::kLoginAccountsKey) continue;  // the login's range: login/account_range.h
     if (known == nullptr) {
       config.problems.push_back(
           {number, "has the unknown key \"" + shownName(key.substr(0, 40), false) + "\""});

@@ -10,6 +10,8 @@
 //   bulletin-json = FILE   the standings as JSON for web pages and scripts
 //   free-after-days = N    krm-sysop maint frees the slot of a caller whom krm.log has not
 //                          seen for N days (1..3650); without it, nobody is freed
+//   login-accounts = LOW-HIGH   the login's account numbers (login/account_range.h), not a
+//                          bulletin: skipped here
 //
 // A FILE that is not absolute is taken relative to the game directory. Each bulletin key may
 // appear more than once; of free-after-days the last line counts. Every bulletin says when it
