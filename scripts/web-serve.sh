@@ -6,8 +6,8 @@
 #
 #   -p PORT     the port (default 8080)
 #   -a ADDRESS  the address to listen on (default 127.0.0.1, loopback only; [::1] for IPv6)
-#   -o ORIGINS  the page's origins the WebSocket accepts, host[:port][,host[:port]...]
-#               (default: only the host the page was loaded from)
+#   -o ORIGINS  public origins of a proxy in front, [http[s]://]host[:port][,...], whose
+#               pages may open a visit besides this server's own (its address, localhost)
 #   -c VISITS   visits at once (default 10); a connection beyond them is refused
 #   -m MINUTES  the time each caller gets (default 60; more than 32767 gives 32767)
 #   -i MINUTES  how long a prompt waits for a key (default 5; 0: no limit)
@@ -56,8 +56,15 @@ serve_checks
   usage
 [[ $address =~ ^(\[[0-9a-fA-F:]{2,45}\]|[0-9.]{7,15}|localhost)$ ]] ||
   { echo "$me: -a wants an IP address (IPv6 in brackets)" >&2; exit 2; }
-[[ -z $origins || $origins =~ ^[A-Za-z0-9.:,\[\]-]{1,1000}$ ]] ||
-  { echo "$me: -o wants host[:port][,host[:port]...]" >&2; exit 2; }
+# Each origin of -o is [SCHEME://]HOST[:PORT]: a name or address, an IPv6 one in brackets.
+if [ -n "$origins" ]; then
+  [ ${#origins} -le 1000 ] || { echo "$me: -o takes 1000 characters at most" >&2; exit 2; }
+  IFS=, read -r -a entries <<<"$origins,"
+  for entry in "${entries[@]}"; do
+    [[ $entry =~ ^(https?://)?([A-Za-z0-9.-]{1,253}|\[[0-9a-fA-F:]{2,45}\])(:[0-9]{1,5})?$ ]] ||
+      { echo "$me: -o wants [http[s]://]host[:port][,...], not \"$entry\"" >&2; exit 2; }
+  done
+fi
 if [ -n "$cert$key" ]; then
   [ -n "$cert" ] && [ -n "$key" ] || { echo "$me: -s and -k go together" >&2; exit 2; }
   [ -r "$cert" ] && [ -r "$key" ] || { echo "$me: cannot read $cert or $key" >&2; exit 1; }
@@ -91,12 +98,19 @@ command=("$login" --dir "$game" --krm "$krm" --width "$cols" --minutes "$minutes
 exec "${command[@]}"
 VISIT
 
-options=(--port="$port" --address="$address" --staticdir="$page" --binary --maxforks="$visits")
-if [ -n "$origins" ]; then options+=(--origin="$origins"); else options+=(--sameorigin); fi
 scheme=http
-if [ -n "$cert" ]; then
-  options+=(--ssl --sslcert="$cert" --sslkey="$key")
-  scheme=https
-fi
+[ -z "$cert" ] || scheme=https
+# The pages that may open the WebSocket: those this server serves, at its own address and as
+# localhost (for an address of every interface, the loopback ones), and the proxy origins of
+# -o. The Host header plays no part: a rebound name sends a Host of its own.
+accepted="$scheme://$address:$port,$scheme://localhost:$port"
+case $address in
+  0.0.0.0 | "[::]") accepted+=",$scheme://127.0.0.1:$port,$scheme://[::1]:$port" ;;
+esac
+[ -z "$origins" ] || accepted+=",$origins"
+options=(--port="$port" --address="$address" --staticdir="$page" --binary --maxforks="$visits"
+  --origin="$accepted")
+[ -z "$cert" ] || options+=(--ssl --sslcert="$cert" --sslkey="$key")
 echo "$me: serving $game at $scheme://$address:$port/ ($visits visits at once); Ctrl-C stops"
+echo "$me: pages from ${accepted//,/, } may open a visit"
 serve_run websocketd "${options[@]}" "$work/visit"
