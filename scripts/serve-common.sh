@@ -77,11 +77,17 @@ serve_checks() {
   minutes_valid "$minutes" && [[ $idle =~ ^[0-9]{1,4}([.][0-9]+)?$ ]] || usage
 }
 
-# serve_visit_script NAME...: writes $work/visit, a script that sets the named variables to
+# serve_script FILE NAME...: writes $work/FILE, a script that sets the named variables to
 # their values here and then runs the body read from standard input.
-serve_visit_script() {
-  local name line=""
+serve_script() {
+  local file=$1 name line=""
+  shift
   for name in "$@"; do line+="${line:+ }$name=$(printf '%q' "${!name}")"; done
-  { echo '#!/usr/bin/env bash'; echo "$line"; cat; } >"$work/visit"
-  chmod 755 "$work/visit"
+  { echo '#!/usr/bin/env bash'; echo "$line"; cat; } >"$work/$file"
+  chmod 755 "$work/$file"
+}
+
+# serve_visit_script NAME...: the script run for each visit, $work/visit.
+serve_visit_script() {
+  serve_script visit "$@"
 }

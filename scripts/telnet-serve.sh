@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Serves the KRM door over telnet without a BBS: one login and one visit per connection.
 #
-#   scripts/telnet-serve.sh [-p PORT] [-a ADDRESS] [-m MINUTES] [-i MINUTES] [-r] [-u] GAMEDIR
-#   scripts/telnet-serve.sh -N [-p PORT] [-m MINUTES] [-u] GAMEDIR
+#   scripts/telnet-serve.sh [-p PORT] [-a ADDRESS] [-c VISITS] [-l SECONDS] [-m MINUTES]
+#                           [-i MINUTES] [-r] [-u] GAMEDIR
+#   scripts/telnet-serve.sh -N [-p PORT] [-c VISITS] [-l SECONDS] [-m MINUTES] [-u] GAMEDIR
 #
 #   -p PORT     the port (default 2323)
 #   -a ADDRESS  the address to listen on (default 127.0.0.1, loopback only)
+#   -c VISITS   visits at once (default 10); a caller beyond them is told so and cut off
+#   -l SECONDS  the time from the connection to the end of the login (default 180)
 #   -m MINUTES  the time each caller gets (default 60; more than 32767 gives 32767)
 #   -i MINUTES  how long a prompt waits for a key (default 5; 0: no limit)
 #   -r          callers may register new commanders (off by default)
@@ -30,15 +33,17 @@ set -euo pipefail
 
 me=telnet-serve.sh
 usage() {
-  sed -n '4,16s/^# \{0,1\}//p' "$0" >&2
+  sed -n '4,19s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
-port=2323 minutes=60 utf8=0 address="" idle=5 register=0 nopassword=0
-while getopts "p:a:m:i:ruNh" opt; do
+port=2323 minutes=60 utf8=0 address="" idle=5 register=0 nopassword=0 visits=10 deadline=180
+while getopts "p:a:c:l:m:i:ruNh" opt; do
   case $opt in
     p) port=$OPTARG ;;
     a) address=$OPTARG ;;
+    c) visits=$OPTARG ;;
+    l) deadline=$OPTARG ;;
     m) minutes=$OPTARG ;;
     i) idle=$OPTARG ;;
     r) register=1 ;;
@@ -51,6 +56,10 @@ shift $((OPTIND - 1))
 [ $# -eq 1 ] && [ -n "$1" ] || usage
 . "$(dirname "$0")/serve-common.sh"
 serve_checks
+[[ $visits =~ ^0*([0-9]{1,4})$ ]] && visits=$((10#${BASH_REMATCH[1]})) && [ "$visits" -ge 1 ] ||
+  usage
+[[ $deadline =~ ^0*([0-9]{1,5})$ ]] && deadline=$((10#${BASH_REMATCH[1]})) &&
+  [ "$deadline" -ge 1 ] || usage
 if [ "$nopassword" = 1 ]; then
   if [ -n "$address" ] && [ "$address" != 127.0.0.1 ]; then
     echo "$me: -N (no passwords) listens on 127.0.0.1 alone" >&2
@@ -69,7 +78,7 @@ login=""
 filter=""
 [ "$utf8" = 0 ] || filter=$(program krm-cp437 KRM_CP437_BIN)
 
-for tool in socat /usr/sbin/telnetd; do
+for tool in socat /usr/sbin/telnetd flock; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$me: $tool is missing; run scripts/setup.sh" >&2; exit 1; }
 done
 
@@ -77,8 +86,52 @@ done
 # carries its settings itself and lives at a path without blanks or commas.
 serve_work_dir telnet
 
-serve_visit_script game krm login minutes filter idle register <<'VISIT'
+# Each connection first takes a free line (a lock on $work/line.N, held until its telnetd and
+# everything it started have ended), else it is told that all are busy and closed. The line
+# then waits the deadline: a caller not admitted by then (the door wrapper marks
+# $work/admitted.N when krm starts) is cut off, whether telnetd is still negotiating or the
+# login is still asking.
+serve_script accept work visits deadline me <<'ACCEPT'
+peer=${SOCAT_PEERADDR:-a caller}
+for ((line = 1; line <= visits; line++)); do
+  exec 9>>"$work/line.$line"
+  flock -n 9 && break
+  exec 9>&-
+done
+if ((line > visits)); then
+  printf '\r\nAll %d lines are busy; please call again later.\r\n' "$visits"
+  echo "$me: $peer turned away: $visits visits at once" >&2
+  exit 0
+fi
+rm -f "$work/admitted.$line"
+/usr/sbin/telnetd -h -E "$work/visit $line" 0<&0 &
+telnetd=$!
+sleep "$deadline" 0</dev/null 1>/dev/null 9>&- &
+clock=$!
+ended=""
+wait -n -p ended "$telnetd" "$clock" || true
+if [ "$ended" = "$telnetd" ]; then
+  kill "$clock" 2>/dev/null
+elif [ -e "$work/admitted.$line" ]; then
+  wait "$telnetd"
+else
+  kill "$telnetd" 2>/dev/null
+  wait "$telnetd"
+  printf '\r\nNo login within %d seconds; goodbye.\r\n' "$deadline"
+  echo "$me: $peer cut off: no login within $deadline seconds" >&2
+fi
+rm -f "$work/admitted.$line"
+ACCEPT
+
+# What krm-login runs once it has admitted a caller: the door, after marking the line.
+serve_script door work krm <<'DOOR'
+: >"$work/admitted.${KRM_LINE:-0}"
+exec "$krm" "$@"
+DOOR
+
+serve_visit_script game krm login minutes filter idle register work <<'VISIT'
 cd "$game" || exit 1
+export KRM_LINE=$1
 # The telnet client reports its window size; the door keeps 8 bits of the width.
 cols=$(stty size 2>/dev/null | cut -d' ' -f2)
 [[ $cols =~ ^[0-9]+$ ]] && [ "$cols" -ge 1 ] || cols=80
@@ -90,7 +143,7 @@ esac
 
 if [ -n "$login" ]; then
   # One caller: the login, then one visit as the commander it admits.
-  command=("$login" --dir "$game" --krm "$krm" --width "$cols" --minutes "$minutes"
+  command=("$login" --dir "$game" --krm "$work/door" --width "$cols" --minutes "$minutes"
     --terminal "$terminal" --idle-minutes "$idle")
   [ "$register" = 0 ] || command+=(--register)
 else
@@ -109,7 +162,7 @@ else
   read -r -p "Your name (one to three words) > " name || exit 0
   read -r -a words <<<"$name"
   [ ${#words[@]} -gt 0 ] || words=(Guest)
-  command=("$krm" "$account" "$cols" "$minutes" "$terminal" "${words[@]:0:3}")
+  command=("$work/door" "$account" "$cols" "$minutes" "$terminal" "${words[@]:0:3}")
 fi
 
 # telnetd closes the connection as soon as this script ends and drops what it has not relayed
@@ -125,8 +178,8 @@ sleep 0.5
 exit "$code"
 VISIT
 
-echo "$me: serving $game on $address port $port (telnet $address $port); Ctrl-C stops"
+echo "$me: serving $game on $address port $port (telnet $address $port, $visits visits at once);" \
+  "Ctrl-C stops"
 family=TCP4 bind=$address
 if [[ $address == *:* ]]; then family=TCP6 bind="[$address]"; fi
-serve_run socat "$family-LISTEN:$port,bind=$bind,reuseaddr,fork" \
-  "EXEC:/usr/sbin/telnetd -h -E $work/visit,nofork"
+serve_run socat "$family-LISTEN:$port,bind=$bind,reuseaddr,fork" "EXEC:$work/accept,nofork"

@@ -10,18 +10,22 @@ here=$(cd "$(dirname "$0")" && pwd)
 need_tool tmux
 need_tool socat
 need_tool telnet
+need_tool node
+need_tool pgrep
 [ -x /usr/sbin/telnetd ] || skip "/usr/sbin/telnetd is not installed (scripts/setup.sh installs it)"
 need_env KRM_BIN KRM_INIT_BIN KRM_LOGIN_BIN KRM_SYSOP_BIN KRM_SOURCE_DIR
 
 work=$(mktemp -d)
 TMUX_SOCKET=krm-telnet-$$
 server=""
+others=()
 cleanup() {
+  local pid
   tm kill-server 2>/dev/null || true
-  if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-  fi
+  for pid in $server "${others[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$work" 2>/dev/null && break; sleep 0.2; done
 }
 trap cleanup EXIT
@@ -108,6 +112,77 @@ wait_for "$pane" 'telnet-ended' 20
 grep -qF '"Wire Runner": login failed: wrong password' "$work/game/krm.log" ||
   fail "the failure is not in the visit log"
 cmp -s "$work/players.after" "$work/game/players.tnk" || fail "players.tnk changed after a refusal"
+
+# serve PORT LOG OPTIONS...: another server on the game, listening when it returns.
+serve() {
+  local port=$1 log=$2 i
+  shift 2
+  KRM_BIN=$KRM_BIN KRM_LOGIN_BIN=$KRM_LOGIN_BIN \
+    bash "$KRM_SOURCE_DIR/scripts/telnet-serve.sh" -p "$port" "$@" "$work/game" >"$log" 2>&1 &
+  others+=($!)
+  for ((i = 0; i < 100; i++)); do
+    port_listening "$port" && return 0
+    kill -0 "${others[-1]}" 2>/dev/null || { cat "$log" >&2; fail "the server did not start"; }
+    sleep 0.1
+  done
+  fail "nothing listens on port $port"
+}
+# telnetd_count PID: the telnetd processes of the server script PID (each runs its visit
+# script, which lives in the server's own work directory).
+telnetd_count() {
+  local socat dir
+  socat=$(pgrep -P "$1" -x socat) || { echo 0; return; }
+  dir=$(tr '\0' '\n' <"/proc/$socat/cmdline" | grep -o '/tmp/krm-telnet\.[A-Za-z0-9]*' | head -1)
+  [ -n "$dir" ] || { echo 0; return; }
+  pgrep -c -f "^/usr/sbin/telnetd .*$dir/" || true
+}
+
+# The cap: with the default ten visits at once held by silent callers, an eleventh connection
+# is told so and closed at once, and no eleventh telnetd starts.
+port2=$(free_port)
+serve "$port2" "$work/server2.log"
+held=()
+for ((i = 0; i < 10; i++)); do
+  exec {fd}<>"/dev/tcp/127.0.0.1/$port2"
+  held+=("$fd")
+done
+sleep 1
+started=$SECONDS
+status=0
+timeout 10 socat -u "TCP4:127.0.0.1:$port2" - >"$work/eleventh" 2>/dev/null || status=$?
+[ "$status" != 124 ] || fail "an eleventh connection was kept open"
+((SECONDS - started <= 3)) || fail "an eleventh connection took $((SECONDS - started)) s to close"
+grep -qF 'All 10 lines are busy; please call again later.' "$work/eleventh" ||
+  fail "an eleventh caller was not told why: $(cat -v "$work/eleventh")"
+count=$(telnetd_count "${others[-1]}")
+[ "$count" -le 10 ] || fail "$count telnetd processes for 10 visits at once"
+grep -qF 'turned away' "$work/server2.log" || fail "the refusal is not in the server's log"
+for fd in "${held[@]}"; do exec {fd}<&-; done
+
+# The deadline of the negotiation and the login: a caller who never answers telnetd's
+# questions, and one who stops at the name prompt, are cut off when it passes; a line then
+# serves the next caller.
+port3=$(free_port)
+serve "$port3" "$work/server3.log" -c 2 -l 3
+started=$SECONDS
+status=0
+timeout 15 socat -u "TCP4:127.0.0.1:$port3" - >"$work/silent" 2>/dev/null &
+silent=$!
+node "$here/telnet_client.mjs" "$port3" "$work/idle" --ttype xterm 'expect:Commander name >' \
+  closed || fail "a caller idle at the name prompt was not cut off"
+wait "$silent" || status=$?
+[ "$status" != 124 ] || fail "a silent connection was kept open past the deadline"
+((SECONDS - started <= 8)) || fail "the deadline of 3 s took $((SECONDS - started)) s"
+grep -qF 'No login within 3 seconds' "$work/idle" || fail "the idle caller was not told why"
+[ "$(telnetd_count "${others[-1]}")" = 0 ] || fail "a telnetd outlived its deadline"
+pgrep -f "krm-login --dir $work/game" >/dev/null && fail "a login outlived its deadline"
+grep -qF 'no login within 3 seconds' "$work/server3.log" || fail "the drop is not in the server's log"
+# The deadline ends with the login: an admitted caller plays on past it.
+node "$here/telnet_client.mjs" "$port3" "$work/next" --ttype xterm 'expect:Commander name >' \
+  'send:Wire Runner\r' 'expect:Password >' 'send:secret 99\r' 'expect:Welcome, commander' wait:4 \
+  menu send:Q 'expect:Are you sure? (Y/N)' send:Y 'expect:+++ Saving +++' closed ||
+  fail "an admitted caller did not play on past the deadline"
+grep -qF 'No login within' "$work/next" && fail "an admitted caller was cut off"
 
 kill "$server"
 wait "$server" 2>/dev/null || true
