@@ -19,3 +19,5 @@ foreach(script play_tmux telnet_serve web_serve deb_package)
                        SKIP_RETURN_CODE 77
                        TIMEOUT 120)
 endforeach()
+# The telnet test logs in a dozen times, each with a deliberately slow password hash.
+set_tests_properties(e2e_telnet_serve PROPERTIES TIMEOUT 240)

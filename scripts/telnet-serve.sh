@@ -12,7 +12,10 @@
 #   -m MINUTES  the time each caller gets (default 60; more than 32767 gives 32767)
 #   -i MINUTES  how long a prompt waits for a key (default 5; 0: no limit)
 #   -r          callers may register new commanders (off by default)
-#   -u          the callers have UTF-8 terminals: the door's output goes through krm-cp437
+#   -u          a caller whose terminal type says neither has a UTF-8 terminal: the door's
+#               output goes through krm-cp437 (default: code page 437). By the terminal
+#               type the client reports, SyncTERM, NetRunner and ANSI get code page 437,
+#               xterm, linux, screen, tmux and the like UTF-8, whatever -u says.
 #   -N          no passwords, for tests only: the caller types any account number and name
 #               and is believed. Listens on 127.0.0.1 alone; -a is refused with it.
 #   GAMEDIR     a game made with krm-newgame; its commanders are kept by krm-sysop accounts
@@ -33,7 +36,7 @@ set -euo pipefail
 
 me=telnet-serve.sh
 usage() {
-  sed -n '4,19s/^# \{0,1\}//p' "$0" >&2
+  sed -n '4,22s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
@@ -75,8 +78,7 @@ game_directory "$1"
 krm=$(program krm KRM_BIN)
 login=""
 [ "$nopassword" = 1 ] || login=$(program krm-login KRM_LOGIN_BIN)
-filter=""
-[ "$utf8" = 0 ] || filter=$(program krm-cp437 KRM_CP437_BIN)
+filter=$(program krm-cp437 KRM_CP437_BIN)
 
 for tool in socat /usr/sbin/telnetd flock; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$me: $tool is missing; run scripts/setup.sh" >&2; exit 1; }
@@ -129,9 +131,16 @@ serve_script door work krm <<'DOOR'
 exec "$krm" "$@"
 DOOR
 
-serve_visit_script game krm login minutes filter idle register work <<'VISIT'
+serve_visit_script game krm login minutes filter utf8 idle register work <<'VISIT'
 cd "$game" || exit 1
 export KRM_LINE=$1
+# The character set of this caller: telnetd exports the terminal type the client reported as
+# TERM ("network" when it reported none); a type that says neither leaves it to -u.
+case ${TERM,,} in
+  syncterm* | netrunner* | ansi | ansi-bbs | ansi.sys | pcansi*) utf8=0 ;;
+  xterm* | linux* | screen* | tmux* | rxvt* | putty* | alacritty* | kitty* | foot* | wezterm* | \
+    konsole* | gnome* | vte*) utf8=1 ;;
+esac
 # The telnet client reports its window size; the door keeps 8 bits of the width.
 cols=$(stty size 2>/dev/null | cut -d' ' -f2)
 [[ $cols =~ ^[0-9]+$ ]] && [ "$cols" -ge 1 ] || cols=80
@@ -167,7 +176,7 @@ fi
 
 # telnetd closes the connection as soon as this script ends and drops what it has not relayed
 # yet: the door's last lines get a moment to go out.
-if [ -n "$filter" ]; then
+if [ "$utf8" = 1 ]; then
   "${command[@]}" | "$filter"
   code=${PIPESTATUS[0]}
 else

@@ -58,10 +58,12 @@ awk -v p="$hex" '$2 == "0100007F:" p && $4 == "0A" { found = 1 } END { exit !fou
   fail "the server does not listen on 127.0.0.1 alone"
 
 # login SESSION NAME PASSWORD: a telnet client in a tmux session of its own gives a name and a
-# password; pane is its pane.
+# password; pane is its pane. It reports a BBS terminal type, so the door's bytes reach it as
+# they are (a UTF-8 type gets them through krm-cp437, which turns the door's form feeds into
+# clearing the screen: below, the scripted client checks both).
 login() {
   tm new-session -d -s "$1" -x 90 -y 50 \
-    "env -i PATH=$PATH HOME=$work TERM=xterm telnet 127.0.0.1 $port; echo telnet-ended; sleep 30"
+    "env -i PATH=$PATH HOME=$work TERM=ansi telnet 127.0.0.1 $port; echo telnet-ended; sleep 30"
   pane=$1:0.0
   wait_for "$pane" 'Commander name >'
   tm send-keys -t "$pane" "$2" Enter
@@ -183,6 +185,48 @@ node "$here/telnet_client.mjs" "$port3" "$work/next" --ttype xterm 'expect:Comma
   menu send:Q 'expect:Are you sure? (Y/N)' send:Y 'expect:+++ Saving +++' closed ||
   fail "an admitted caller did not play on past the deadline"
 grep -qF 'No login within' "$work/next" && fail "an admitted caller was cut off"
+
+# The character set of each caller, from the terminal type the client reports: the local
+# map's ground shading arrives as code page 437 bytes (B0 to B2) or as UTF-8 (E2 96 91 to 93).
+# Without a reported type (telnetd then says "network") the server's -u decides.
+sed -i '2s/^2{/1{/' "$work/game/tankcfg.cfg"  # the full menu, and so the map, for one commander
+port4=$(free_port)
+serve "$port4" "$work/server4.log"
+port5=$(free_port)
+serve "$port5" "$work/server5.log" -u
+n=0
+while read -r server_port ttype want; do
+  n=$((n + 1))
+  type_option=()
+  [ "$ttype" = - ] || type_option=(--ttype "$ttype")
+  node "$here/telnet_client.mjs" "$server_port" "$work/map.$n" "${type_option[@]}" \
+    'expect:Commander name >' 'send:Wire Runner\r' 'expect:Password >' 'send:secret 99\r' \
+    menu send:L 'expect:Start X:' menu send:Q 'expect:Are you sure? (Y/N)' send:Y closed ||
+    fail "terminal type $ttype: the visit did not reach the map"
+  bytes=$(od -An -v -t x1 "$work/map.$n" | tr -s ' \n' ' ')
+  case $want in
+    cp437)
+      [[ $bytes =~ \ b[012]\  && ! $bytes =~ \ e2\ 96\ 9[123] ]] ||
+        fail "terminal type $ttype (port $server_port) did not get code page 437"
+      ;;
+    utf8)
+      [[ $bytes =~ \ e2\ 96\ 9[123] ]] && iconv -f UTF-8 -t UTF-8 "$work/map.$n" >/dev/null 2>&1 ||
+        fail "terminal type $ttype (port $server_port) did not get UTF-8"
+      ;;
+  esac
+done <<CASES
+$port4 SyncTERM cp437
+$port4 NetRunner cp437
+$port4 ANSI cp437
+$port4 xterm utf8
+$port4 xterm-256color utf8
+$port4 linux utf8
+$port4 screen utf8
+$port4 tmux-256color utf8
+$port4 - cp437
+$port5 - utf8
+$port5 SyncTERM cp437
+CASES
 
 kill "$server"
 wait "$server" 2>/dev/null || true
