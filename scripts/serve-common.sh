@@ -1,5 +1,6 @@
-# Shared by telnet-serve.sh and web-serve.sh (sourced, not run; me names the calling script):
-# the game directory, the programs, the minutes of a visit. Installed beside them.
+# Shared by krm-telnet-serve and krm-web-serve (sourced, not run; me names the calling command,
+# self its resolved path): the game directory, the programs, the minutes of a visit. Installed
+# in share/krm/.
 
 serve_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 serve_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -14,18 +15,19 @@ game_directory() {
   [ -f "$game/players.tnk" ] || { echo "$me: $game holds no game; run krm-newgame first" >&2; exit 1; }
 }
 
-# program NAME VARIABLE: the absolute path of a program, from the environment variable, the
-# PATH, the build tree, or bin/ of the prefix the scripts are installed in (share/krm/).
+# program NAME VARIABLE: the absolute path of a program, from the environment variable, else
+# beside the server's command (bin/ of an install), the source tree's build/, bin/ of the
+# prefix these scripts are installed in (share/krm/), and last the PATH.
 program() {
   local name=$1 variable=$2 found="${!2:-}" path
   if [ -z "$found" ]; then
-    found=$(command -v "$name" 2>/dev/null || true)
+    for path in "${self%/*}/$name" "$serve_root/build/src/$name" \
+      "$serve_root/build/tools/$name" "$serve_here/../../bin/$name"; do
+      [ -f "$path" ] && [ -x "$path" ] && found=$path && break
+    done
   fi
   if [ -z "$found" ]; then
-    for path in "$serve_root/build/src/$name" "$serve_root/build/tools/$name" \
-      "$serve_here/../../bin/$name"; do
-      [ -x "$path" ] && found=$path && break
-    done
+    found=$(command -v "$name" 2>/dev/null || true)
   fi
   [ -n "$found" ] || { echo "$me: $name not found (set $variable)" >&2; exit 1; }
   readlink -f "$found"

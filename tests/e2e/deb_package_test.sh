@@ -25,7 +25,8 @@ deb=${debs[0]}
 
 # Contents.
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's#^\./#/#' >"$work/contents"
-commands=(krm krm-init krm-newgame krm-door krm-cp437 krm-sysop krm-login)
+commands=(krm krm-init krm-newgame krm-door krm-cp437 krm-sysop krm-login krm-telnet-serve
+  krm-web-serve)
 expected=(/usr/share/krm/tankcfg.cfg /usr/share/krm/credits.tnk /usr/share/krm/opening.tnk
   /usr/share/krm/Instruct.tnk /usr/share/doc/krm/README.md /usr/share/doc/krm/LICENSE
   /usr/share/krm/web-serve.sh /usr/share/krm/telnet-serve.sh /usr/share/krm/serve-common.sh
@@ -72,6 +73,13 @@ for sub in scores list show check settings; do
   "$bin/krm-sysop" "$sub" --help >/dev/null || fail "krm-sysop $sub --help"
 done
 [ "$(printf '\262' | "$bin/krm-cp437")" = "▓" ] || fail "krm-cp437 of the package"
+# The servers answer --help, also through their old names in share/krm.
+for server in krm-telnet-serve krm-web-serve; do
+  "$bin/$server" --help >"$work/help.out" 2>&1 || fail "$server --help: $(cat "$work/help.out")"
+  grep -q "^  $server \[-p PORT\]" "$work/help.out" || fail "$server --help: $(cat "$work/help.out")"
+  old=$root/usr/share/krm/${server#krm-}.sh
+  "$old" --help 2>&1 | grep -q "^  $server \[-p PORT\]" || fail "$old --help"
+done
 set +e
 "$bin/krm-door" >/dev/null 2>&1
 status=$?
