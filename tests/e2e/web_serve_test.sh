@@ -108,7 +108,8 @@ wait "$first" 2>/dev/null || true
 # A proxy's public origin, named with -o, is accepted besides the server's own; a rebound
 # name still is not.
 port4=$(free_port)
-serve "$port4" "$work/server4.log" -o https://krm.example.org,http://play.example.net:8000
+serve "$port4" "$work/server4.log" \
+  -o https://krm.example.org,http://play.example.net:8000,any.example.net
 while IFS='|' read -r origin host want what; do
   code=$(upgrade "$port4" "$origin" "$host")
   [ "$code" = "$want" ] || fail "$what ($origin, Host $host) got $code, not $want"
@@ -119,6 +120,8 @@ http://127.0.0.1:$port4|127.0.0.1:$port4|101|the server's own origin beside the 
 http://krm.example.org|krm.example.org|403|the proxy's host over plain http
 http://play.example.net:8001|play.example.net:8001|403|the second proxy's host on another port
 http://evil.example:$port4|evil.example:$port4|403|a rebound name
+https://any.example.net:9443|any.example.net:9443|101|a proxy origin of any scheme and port
+http://any.example.net|any.example.net|101|a proxy origin of any scheme and port
 CASES
 grep -qF 'https://krm.example.org' "$work/server4.log" || fail "the start line names no origins"
 
