@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, through apt-get and only when missing, the tools that the play command, the
 # telnet recipe and the end-to-end tests use. Safe to run again; run as root (or via sudo).
+# With --check it installs nothing and only names what is missing.
 #
 #   tmux               drives the terminal tests
 #   socat              listens on the loopback port of the telnet recipe
@@ -50,6 +51,18 @@ npm_parts() {
 
 . "$(dirname "$0")/missing-packages.sh"
 missing_packages
+
+# --check: only say what is missing (the tests that need it are then skipped).
+if [ "${1:-}" = --check ]; then
+  if [ ${#need[@]} -gt 0 ]; then
+    echo "setup: missing ${need[*]}; the tests that need them are skipped." \
+      "scripts/setup.sh (as root) installs them" >&2
+  fi
+  web="$(cd "$(dirname "$0")/.." && pwd)/web"
+  [ -f "$web/node_modules/playwright-core/package.json" ] ||
+    echo "setup: playwright-core is missing; the browser test is skipped (scripts/setup.sh runs npm ci in web/)" >&2
+  exit 0
+fi
 
 if [ ${#need[@]} -eq 0 ]; then
   npm_parts
