@@ -10,7 +10,7 @@
 #   man-db, groff-base render and check the manual pages
 #   util-linux         flock, with which krm-newgame sees a running visit
 #   dpkg-dev, file     cpack -G DEB: dpkg-shlibdeps finds the package's library dependencies
-#   websocketd         serves the web page and its WebSocket (scripts/web-serve.sh)
+#   websocketd         serves the web page and its WebSocket (krm-web-serve)
 #   chromium, nodejs, npm, curl  the web page's browser test; then npm ci in web/ installs
 #                      the pinned playwright-core (and the page's parts) from package-lock.json
 #   openssl            a self-signed certificate for the web test's TLS check
