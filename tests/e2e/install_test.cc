@@ -433,9 +433,8 @@ TEST_F(Installed, ServersAnswerHelpAndNameThePackagesTheyLack) {
     EXPECT_NE(wrong.err.find(std::string(c.command) + " [-p PORT]"), std::string::npos)
         << wrong.err;
 
-    const RunResult missing =
-        runShell("PATH=" + shellQuoted(bare.string()) + " " + shellQuoted(bin(c.command)) + " " +
-                 game);
+    const RunResult missing = runShell("PATH=" + shellQuoted(bare.string()) + " " +
+                                       shellQuoted(bin(c.command)) + " " + game);
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find(std::string("apt-get install ") + c.package), std::string::npos)
         << missing.err;
