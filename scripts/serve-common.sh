@@ -13,6 +13,14 @@ game_directory() {
   esac
   game=$(cd "$game" && pwd) || { echo "$me: no game directory $1" >&2; exit 1; }
   [ -f "$game/players.tnk" ] || { echo "$me: $game holds no game; run krm-newgame first" >&2; exit 1; }
+  # The servers run as the game directory's owner: root's visits would leave that user files
+  # it cannot use.
+  local owner
+  owner=$(stat -c %U "$game")
+  if [ "$(id -u)" = 0 ] && [ "$(stat -c %u "$game")" != 0 ]; then
+    echo "$me: $game belongs to $owner; run $me as that user (sudo -u $owner $me ...)" >&2
+    exit 1
+  fi
 }
 
 # program NAME VARIABLE: the absolute path of a program, from the environment variable, else

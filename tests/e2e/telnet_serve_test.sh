@@ -41,6 +41,19 @@ bash "$KRM_SOURCE_DIR/scripts/telnet-serve.sh" -N -a 0.0.0.0 "$work/game" 2>"$wo
 [ "$status" = 2 ] && grep -qF 'listens on 127.0.0.1 alone' "$work/refused" ||
   fail "-N with another address was not refused"
 
+# Root serves no game of another user: its visits would leave files that user cannot use.
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+  make_game "$work/theirs"
+  chown -R nobody "$work/theirs"
+  for server in telnet web; do
+    status=0
+    timeout 10 bash "$KRM_SOURCE_DIR/scripts/$server-serve.sh" -p "$(free_port)" "$work/theirs" \
+      >/dev/null 2>"$work/theirs.err" || status=$?
+    [ "$status" = 1 ] && grep -qF "belongs to nobody; run krm-$server-serve as that user" \
+      "$work/theirs.err" || fail "root served another user's game: $(cat "$work/theirs.err")"
+  done
+fi
+
 port=$(free_port)
 KRM_BIN=$KRM_BIN KRM_LOGIN_BIN=$KRM_LOGIN_BIN \
   bash "$KRM_SOURCE_DIR/scripts/telnet-serve.sh" -p "$port" -m 20 "$work/game" \
