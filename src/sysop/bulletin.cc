@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 
 #include "base/atomic_file.h"
+#include "base/config_lines.h"
 #include "base/io_error.h"
 #include "base/whole_number.h"
 #include "login/account_range.h"
@@ -26,13 +28,6 @@ constexpr std::array<Key, 3> kKeys = {{{"bulletin-text", BulletinFormat::kText},
                                        {"bulletin-ansi", BulletinFormat::kAnsi},
                                        {"bulletin-json", BulletinFormat::kJson}}};
 
-std::string_view trimmed(std::string_view s) {
-  const size_t first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const size_t last = s.find_last_not_of(" \t");
-  return s.substr(first, last - first + 1);
-}
-
 constexpr std::string_view kFreeAfterDaysKey = "free-after-days";
 constexpr long long kFreeAfterDaysMax = 3650;
 
@@ -43,24 +38,14 @@ constexpr mode_t kBulletinMode = 0644;
 
 BulletinConfig parseBulletinConfig(std::string_view bytes) {
   BulletinConfig config;
-  int number = 0;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t end = bytes.find('\n', pos);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(pos, end - pos);
-    pos = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trimmed(line);
-    if (line.empty() || line.front() == '#') continue;
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      config.problems.push_back({number, "is not of the form KEY = VALUE"});
-      continue;
-    }
-    const std::string_view key = trimmed(line.substr(0, eq));
-    const std::string_view value = trimmed(line.substr(eq + 1));
+  const ConfigText text = splitConfigLines(bytes);
+  for (int number : text.malformed) {
+    config.problems.push_back({number, "is not of the form KEY = VALUE"});
+  }
+  for (const ConfigLine& line : text.lines) {
+    const int number = line.number;
+    const std::string_view key = line.key;
+    const std::string_view value = line.value;
     if (key == kFreeAfterDaysKey) {
       const std::optional<long long> days =
           parseWholeNumber(std::string(value), NumberForm::kDecimal);
@@ -87,6 +72,8 @@ BulletinConfig parseBulletinConfig(std::string_view bytes) {
       config.targets.push_back({known->format, std::string(value)});
     }
   }
+  std::stable_sort(config.problems.begin(), config.problems.end(),
+                   [](const ConfigProblem& a, const ConfigProblem& b) { return a.line < b.line; });
   return config;
 }
 

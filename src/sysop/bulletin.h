@@ -2,8 +2,7 @@
 // game directory's optional krm.conf names, after every daily turn and at the end of every
 // visit. Without krm.conf, or without a bulletin line in it, nothing is written.
 //
-// krm.conf is a Unix text file (LF or CR LF line ends) of lines "KEY = VALUE"; blank lines
-// and lines starting with "#" are comments. Keys:
+// krm.conf is a file of "KEY = VALUE" lines, read as base/config_lines.h reads them. Keys:
 //
 //   bulletin-text = FILE   plain ASCII standings, at most 80 columns (a .ASC bulletin)
 //   bulletin-ansi = FILE   the same in the door's colours and code page 437 (an .ANS one)
