@@ -18,6 +18,8 @@ bool nameCharacter(char c) {
          c == '_';
 }
 
+}  // namespace
+
 std::vector<std::string_view> splitFields(std::string_view line) {
   std::vector<std::string_view> fields;
   size_t start = 0;
@@ -39,6 +41,8 @@ std::optional<long long> fieldNumber(std::string_view text, long long low, long 
   if (!n || *n < low || *n > high) return std::nullopt;
   return n;
 }
+
+namespace {
 
 bool validHash(std::string_view hash) {
   // libsodium's string form is printable ASCII without blanks, shorter than 128 bytes.

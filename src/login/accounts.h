@@ -59,6 +59,11 @@ std::string passwordProblem(std::string_view password);
 // Names compare without regard to the case of ASCII letters.
 bool sameName(std::string_view a, std::string_view b);
 
+// The fields of a line of the login's files, parted by one tab each.
+std::vector<std::string_view> splitFields(std::string_view line);
+// A field of decimal digits only, within [low, high]; empty otherwise.
+std::optional<long long> fieldNumber(std::string_view text, long long low, long long high);
+
 struct AccountsParse {
   std::vector<Account> accounts;
   std::string error;  // "line N: what is wrong"; empty when the file was read whole

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sstream>
@@ -98,6 +99,14 @@ int main(int argc, char** argv) {
     krm::login::LoginOptions options;
     options.registration = registration;
     options.idleLimitSeconds = idleMinutes * 60;
+    // The caller's address: websocketd sets REMOTE_ADDR, socat SOCAT_PEERADDR.
+    for (const char* name : {"REMOTE_ADDR", "SOCAT_PEERADDR"}) {
+      const char* value = std::getenv(name);
+      if (value != nullptr && *value != '\0') {
+        options.remoteAddress = value;
+        break;
+      }
+    }
     result = krm::login::runLogin(link, options, log);
     log.reportFailure();
   }  // the terminal's own settings are back before the door takes it
