@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "base/whole_number.h"
 
@@ -104,6 +105,12 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string foldedName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = lowerAscii(c);
+  return out;
+}
+
 AccountsParse parseAccounts(std::string_view bytes) {
   AccountsParse result;
   auto fail = [&](size_t line, const std::string& what) {
@@ -115,7 +122,9 @@ AccountsParse parseAccounts(std::string_view bytes) {
     return fail(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1,
                 "the last line has no line end");
   }
-  std::set<long long> numbers;
+  // Each name and number is looked up once, so that the file is read in time linear in its size.
+  std::unordered_set<std::string> names;
+  std::vector<bool> numbers(static_cast<size_t>(kHighestAccount) + 1);
   size_t lineNumber = 0;
   size_t start = 0;
   while (start < bytes.size()) {
@@ -135,14 +144,15 @@ AccountsParse parseAccounts(std::string_view bytes) {
     Account a;
     a.name = std::string(f[0]);
     if (!nameProblem(a.name).empty()) return fail(lineNumber, "holds no valid name");
-    if (findAccount(result.accounts, a.name) != nullptr) {
+    if (!names.insert(foldedName(a.name)).second) {
       return fail(lineNumber, "repeats the name " + a.name);
     }
     const auto number = fieldNumber(f[1], kLowestAccount, kHighestAccount);
     if (!number) return fail(lineNumber, "holds no account number from 1 to 32767");
-    if (!numbers.insert(*number).second) {
+    if (numbers[static_cast<size_t>(*number)]) {
       return fail(lineNumber, "repeats the account number " + std::to_string(*number));
     }
+    numbers[static_cast<size_t>(*number)] = true;
     a.number = *number;
     if (f[2] == "locked") {
       a.lockedBySysop = true;

@@ -58,6 +58,8 @@ std::string trimmedName(std::string_view typed);
 std::string passwordProblem(std::string_view password);
 // Names compare without regard to the case of ASCII letters.
 bool sameName(std::string_view a, std::string_view b);
+// The name with ASCII letters in lower case: equal for names that are the same.
+std::string foldedName(std::string_view name);
 
 // The fields of a line of the login's files, parted by one tab each.
 std::vector<std::string_view> splitFields(std::string_view line);

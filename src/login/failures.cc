@@ -27,14 +27,6 @@ bool validFrom(std::string_view from) {
 
 }  // namespace
 
-std::string foldedName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string addressKey(std::string_view remote) {
   if (remote.size() >= 2 && remote.front() == '[' && remote.back() == ']') {
     remote = remote.substr(1, remote.size() - 2);

@@ -50,8 +50,6 @@ struct FailureRecord {
 // network ("2001:db8:1:2::/64"), which one subscriber usually holds whole; an IPv4 address in
 // IPv6 form as IPv4; kNoAddress for anything else.
 std::string addressKey(std::string_view remote);
-// The name with ASCII letters in lower case.
-std::string foldedName(std::string_view name);
 
 struct FailuresParse {
   std::vector<FailureRecord> records;
