@@ -1,8 +1,8 @@
 #include "login/accounts.h"
 
 #include <algorithm>
+#include <bit>
 #include <set>
-#include <unordered_set>
 
 #include "base/whole_number.h"
 
@@ -44,6 +44,29 @@ std::optional<long long> fieldNumber(std::string_view text, long long low, long 
 }
 
 namespace {
+
+// The names of a file being read, each looked up once in an open-addressed table of views
+// into the file's bytes, so that reading takes time linear in the file's size.
+class NameTable {
+ public:
+  explicit NameTable(size_t names) : slots_(std::bit_ceil(2 * names + 2)) {}
+  // False when a name that is the same (without regard to case) is there already.
+  bool insert(std::string_view name) {
+    size_t hash = 14695981039346656037ull;  // FNV-1a over the folded name
+    for (char c : name)
+      hash = (hash ^ static_cast<unsigned char>(lowerAscii(c))) * 1099511628211ull;
+    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].empty()) {
+        slots_[i] = name;
+        return true;
+      }
+      if (sameName(slots_[i], name)) return false;
+    }
+  }
+
+ private:
+  std::vector<std::string_view> slots_;  // an empty view is a free slot (names are never empty)
+};
 
 bool validHash(std::string_view hash) {
   // libsodium's string form is printable ASCII without blanks, shorter than 128 bytes.
@@ -123,8 +146,10 @@ AccountsParse parseAccounts(std::string_view bytes) {
                 "the last line has no line end");
   }
   // Each name and number is looked up once, so that the file is read in time linear in its size.
-  std::unordered_set<std::string> names;
+  const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  NameTable names(lines);
   std::vector<bool> numbers(static_cast<size_t>(kHighestAccount) + 1);
+  result.accounts.reserve(lines);
   size_t lineNumber = 0;
   size_t start = 0;
   while (start < bytes.size()) {
@@ -144,7 +169,7 @@ AccountsParse parseAccounts(std::string_view bytes) {
     Account a;
     a.name = std::string(f[0]);
     if (!nameProblem(a.name).empty()) return fail(lineNumber, "holds no valid name");
-    if (!names.insert(foldedName(a.name)).second) {
+    if (!names.insert(f[0])) {
       return fail(lineNumber, "repeats the name " + a.name);
     }
     const auto number = fieldNumber(f[1], kLowestAccount, kHighestAccount);
