@@ -13,6 +13,9 @@
 //   STATE     "open", or "locked" when the sysop has locked the name
 //   FAILURES  failed logins in a row since the last good one, 0..999999
 //   UNTIL     the Unix time up to which the name is locked after too many failures; 0: none
+//             (FAILURES and UNTIL are kept as files of earlier versions have them, and a lock
+//             still in force there is honoured; the login counts failures per name and address
+//             in failures.krm, and the sysop's unlock and reset set both to 0)
 //   HASH      the password's Argon2id hash in libsodium's string form ("$argon2id$...")
 // Any other line makes the whole file unreadable: nothing is guessed, nothing is rewritten.
 #pragma once
