@@ -136,7 +136,8 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
     if (!read.error.empty()) return failure(kExitFindings, read.error);
     std::vector<Account>& list = read.accounts;
     login::FailuresRead failures = login::readFailures(dir);
-    if (!failures.error.empty()) return failure(kExitFindings, failures.error);
+    const bool countsFailures = action != "add" && action != "lock";
+    if (countsFailures && !failures.error.empty()) return failure(kExitFindings, failures.error);
     CommandResult r;
     if (action == "list") {
       for (const Account& a : list) {
@@ -171,7 +172,7 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
       if (found == nullptr) return failure(kExitFindings, "no commander is called " + name);
       who = LogCaller{0, found->number, found->name};
       r.out = action + ": " + found->name + "\n";
-      if (action != "lock") login::forgetFailures(failures.records, found->name);
+      if (countsFailures) login::forgetFailures(failures.records, found->name);
       if (action == "remove") {
         list.erase(list.begin() + (found - list.data()));
       } else if (action == "lock") {
@@ -185,7 +186,7 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
       }
     }
     login::writeAccounts(dir, list);
-    if (action != "add" && action != "lock") login::writeFailures(dir, failures.records);
+    if (countsFailures) login::writeFailures(dir, failures.records);
     VisitLog(dir).append(who, "krm-sysop accounts " + action);
     return r;
   } catch (const IoError& e) {
