@@ -21,13 +21,13 @@ bool nameCharacter(char c) {
 
 }  // namespace
 
-std::vector<std::string_view> splitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
+void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   size_t start = 0;
   for (;;) {
     const size_t tab = line.find('\t', start);
     fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return fields;
+    if (tab == std::string_view::npos) return;
     start = tab + 1;
   }
 }
@@ -150,6 +150,7 @@ AccountsParse parseAccounts(std::string_view bytes) {
   NameTable names(lines);
   std::vector<bool> numbers(static_cast<size_t>(kHighestAccount) + 1);
   result.accounts.reserve(lines);
+  std::vector<std::string_view> f;
   size_t lineNumber = 0;
   size_t start = 0;
   while (start < bytes.size()) {
@@ -163,7 +164,7 @@ AccountsParse parseAccounts(std::string_view bytes) {
       }
       continue;
     }
-    const std::vector<std::string_view> f = splitFields(line);
+    splitFields(line, f);
     if (f.size() != 6)
       return fail(lineNumber, "has " + std::to_string(f.size()) + " fields, not 6");
     Account a;

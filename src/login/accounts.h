@@ -64,8 +64,9 @@ bool sameName(std::string_view a, std::string_view b);
 // The name with ASCII letters in lower case: equal for names that are the same.
 std::string foldedName(std::string_view name);
 
-// The fields of a line of the login's files, parted by one tab each.
-std::vector<std::string_view> splitFields(std::string_view line);
+// The fields of a line of the login's files, parted by one tab each, into fields (whose room is
+// used again from line to line).
+void splitFields(std::string_view line, std::vector<std::string_view>& fields);
 // A field of decimal digits only, within [low, high]; empty otherwise.
 std::optional<long long> fieldNumber(std::string_view text, long long low, long long high);
 

@@ -61,6 +61,7 @@ FailuresParse parseFailures(std::string_view bytes) {
     return fail(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1,
                 "the last line has no line end");
   }
+  std::vector<std::string_view> f;
   size_t lineNumber = 0;
   size_t start = 0;
   while (start < bytes.size()) {
@@ -75,7 +76,7 @@ FailuresParse parseFailures(std::string_view bytes) {
       continue;
     }
     if (lineNumber - 1 > kMostFailureRecords) return fail(lineNumber, "is one record too many");
-    const std::vector<std::string_view> f = splitFields(line);
+    splitFields(line, f);
     if (f.size() != 5) {
       return fail(lineNumber, "has " + std::to_string(f.size()) + " fields, not 5");
     }
