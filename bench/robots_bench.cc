@@ -1,11 +1,17 @@
 // The computer commanders' cost: ten of them take their turns (view, strategy, orders through
-// the menu's commands) on the benchmark game right after its daily turn.
+// the menu's commands) right after the daily turn, on the benchmark game and on the world of
+// the fuzz find robot_turn/high_full_levels, whose settings make repair orders of thousands
+// of keys.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include "bench/bench_game.h"
 #include "robots/robot_turn.h"
 #include "sim/daily_turn.h"
 #include "state/settings.h"
+#include "support/fake_clock.h"
+#include "support/template_world.h"
 
 namespace krm::bench {
 
@@ -41,6 +47,45 @@ void BM_TenRobotTurns(benchmark::State& st) {
   st.counters["skipped"] = static_cast<double>(skipped);
 }
 BENCHMARK(BM_TenRobotTurns)->Unit(benchmark::kMicrosecond);
+
+// The fuzz find's world: the fuzz targets' template game with four settings changed (the
+// tracking system full at 25166, the base's workshop at 2775.6 times the crew), ten normal
+// commanders, the caller in slot 2. Three commanders stand at their bases with a repair
+// capacity near 25000, two of them skipped for an order that runs out of keys.
+void BM_TenRobotTurnsHighFullLevels(benchmark::State& st) {
+  const test::WorldImages images = test::templateWorld();
+  GameState game;
+  test::decodeWorld(images, game);
+  Settings settings = images.settings;
+  settings[Setting::reserved16] = -1;
+  settings[Setting::missileDamage90] = 27756;
+  settings[Setting::baseRepairTenths] = 27756;
+  settings[Setting::maxTracking] = 25166;
+  game.currentPlayer = 2;
+  RobotRoster roster;
+  for (int k = 1; k <= kPlayerSlots; ++k) {
+    roster.entries.push_back({k, RobotLevel::normal, true});
+    game.players[k].accountId = robotAccount(k);
+  }
+  test::FakeClock clock;
+  clock.setDay(test::kTemplateToday);
+  clock.setTime(15, 15, 15);
+  Random rng(Random::kDoorSeed);
+  GameState g;
+  size_t skipped = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    g = game;
+    World world(g, settings, rng, clock);
+    runDailyTurn(world, [](TurnMark) {});
+    st.ResumeTiming();
+    runRobotTurns(world, roster, [&](std::string_view) { ++skipped; });
+    benchmark::DoNotOptimize(g.players[1].heading);
+  }
+  st.counters["skipped_per_day"] =
+      static_cast<double>(skipped) / static_cast<double>(std::max<int64_t>(st.iterations(), 1));
+}
+BENCHMARK(BM_TenRobotTurnsHighFullLevels)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
