@@ -9,6 +9,7 @@
 #include "bench/bench_game.h"
 #include "robots/robot_turn.h"
 #include "sim/daily_turn.h"
+#include "sim/systems.h"
 #include "state/settings.h"
 #include "support/fake_clock.h"
 #include "support/template_world.h"
@@ -52,6 +53,10 @@ BENCHMARK(BM_TenRobotTurns)->Unit(benchmark::kMicrosecond);
 // tracking system full at 25166, the base's workshop at 2775.6 times the crew), ten normal
 // commanders, the caller in slot 2. Three commanders stand at their bases with a repair
 // capacity near 25000, two of them skipped for an order that runs out of keys.
+// With range(0) 1, the settings a repair order can cost most with: every full level at 0 but
+// the tracking system's far above 255, the workshop's factor at its top, every tank standing
+// at its base with all levels at 255 but tracking at 0. Each commander's order then raises its
+// tracking system to 255 while the passes take every other system down to 0, one level a key.
 void BM_TenRobotTurnsHighFullLevels(benchmark::State& st) {
   const test::WorldImages images = test::templateWorld();
   GameState game;
@@ -62,6 +67,19 @@ void BM_TenRobotTurnsHighFullLevels(benchmark::State& st) {
   settings[Setting::baseRepairTenths] = 27756;
   settings[Setting::maxTracking] = 25166;
   game.currentPlayer = 2;
+  if (st.range(0) == 1) {
+    for (const TankSystem& t : kTankSystems) settings[t.fullLevel] = 0;
+    settings[Setting::maxTracking] = 30000;
+    settings[Setting::baseRepairTenths] = 32767;
+    for (int k = 1; k <= kPlayerSlots; ++k) {
+      PlayerRecord& p = game.players[k];
+      for (const TankSystem& t : kTankSystems) p.*t.level = 255;
+      p.sysTracking = 0;
+      p.speed = 0;
+      p.tankX = p.baseX;
+      p.tankY = static_cast<uint8_t>(p.baseY + 1);
+    }
+  }
   RobotRoster roster;
   for (int k = 1; k <= kPlayerSlots; ++k) {
     roster.entries.push_back({k, RobotLevel::normal, true});
@@ -85,7 +103,7 @@ void BM_TenRobotTurnsHighFullLevels(benchmark::State& st) {
   st.counters["skipped_per_day"] =
       static_cast<double>(skipped) / static_cast<double>(std::max<int64_t>(st.iterations(), 1));
 }
-BENCHMARK(BM_TenRobotTurnsHighFullLevels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TenRobotTurnsHighFullLevels)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

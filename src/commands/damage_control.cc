@@ -1,5 +1,6 @@
 #include "commands/damage_control.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -43,6 +44,30 @@ RepairState stateOf(const RepairOrder& order, const PlayerRecord& me) {
   RepairState s{order, {}};
   for (size_t i = 0; i < kTankSystems.size(); ++i) s.levels[i] = me.*kTankSystems[i].level;
   return s;
+}
+
+// Right after a key whose level stood at 255: each further key of its run raises nothing
+// again, and the pass before it lowers the first level above its full level by one, for
+// nothing. Lowers the levels as up to `keys` such keys would, while the key's own level is not
+// the one lowered, and returns how many keys that took.
+int lowerForBlockedKeys(PlayerRecord& me, const Settings& settings, char key, int keys) {
+  int passed = 0;
+  while (passed < keys) {
+    const TankSystem* first = nullptr;
+    for (const TankSystem& s : kTankSystems) {
+      if (me.*s.level > settings[s.fullLevel] && me.*s.level > 0) {
+        first = &s;
+        break;
+      }
+    }
+    if (first == nullptr || first->repairKey == key) break;
+    uint8_t& level = me.*first->level;
+    const int floor = std::max<int>(settings[first->fullLevel], 0);
+    const int lowered = std::min(keys - passed, level - floor);
+    level = static_cast<uint8_t>(level - lowered);
+    passed += lowered;
+  }
+  return passed;
 }
 
 }  // namespace
@@ -153,6 +178,12 @@ bool typeRepairKeys(const World& world, PlayerRecord& me, std::span<const Repair
       if (order.quit) {
         finishRepairOrder(order, me);
         return taken == total;
+      }
+      if (order.blocked) {
+        const int passed = lowerForBlockedKeys(me, world.settings, key, run.count - n - 1);
+        taken += passed;
+        n += passed;
+        if (passed > 0) continue;
       }
       if (fresh && stateOf(order, me) == before) {
         taken += run.count - n - 1;
