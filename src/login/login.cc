@@ -247,7 +247,7 @@ struct Login {
       record(v->name, v->account, "login");
       return LoginResult{true, v->name, v->account};
     }
-    say(kRefused);
+    // The log has the failure before the caller reads the answer.
     if (v->barred && v->account != 0) {
       record(v->name, v->account, "login refused: the name is locked" + from);
     } else {
@@ -261,6 +261,7 @@ struct Login {
              "name locked for " + minutesText(kLockSeconds) + " after " +
                  std::to_string(kFailuresBeforeLock) + " failed logins in a row" + from);
     }
+    say(kRefused);
     slowDown();
     return std::nullopt;
   }
