@@ -124,8 +124,8 @@ done
 wait_for "$pane" 'Too many tries; goodbye.' 30
 wait_for "$pane" 'telnet-ended' 20
 [ "$(grep -c 'visit start' "$work/game/krm.log")" = 1 ] || fail "a wrong password reached krm"
-grep -qF '"Wire Runner": login failed: wrong password' "$work/game/krm.log" ||
-  fail "the failure is not in the visit log"
+grep -qF '"Wire Runner": login failed: wrong password from 127.0.0.1' "$work/game/krm.log" ||
+  fail "the failure, with the caller's address, is not in the visit log"
 cmp -s "$work/players.after" "$work/game/players.tnk" || fail "players.tnk changed after a refusal"
 
 # serve PORT LOG OPTIONS...: another server on the game, listening when it returns.
