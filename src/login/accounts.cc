@@ -32,6 +32,34 @@ void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
   }
 }
 
+std::string readRecordLines(std::string_view bytes, std::string_view header,
+                            const RecordTaker& take) {
+  auto at = [](size_t line, const std::string& what) {
+    return "line " + std::to_string(line) + ": " + what;
+  };
+  if (!bytes.empty() && bytes.back() != '\n') {
+    return at(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1,
+              "the last line has no line end");
+  }
+  if (bytes.empty()) return at(1, "is missing (the file is empty)");
+  std::vector<std::string_view> fields;
+  size_t lineNumber = 0;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    const size_t end = bytes.find('\n', start);
+    const std::string_view line = bytes.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (lineNumber == 1) {
+      if (line != header) return at(1, "is not the header \"" + std::string(header) + "\"");
+      continue;
+    }
+    splitFields(line, fields);
+    if (std::string refused = take(fields); !refused.empty()) return at(lineNumber, refused);
+  }
+  return "";
+}
+
 // Decimal digits only, within [low, high].
 std::optional<long long> fieldNumber(std::string_view text, long long low, long long high) {
   if (text.empty() || text.size() > 12) return std::nullopt;
@@ -136,66 +164,42 @@ std::string foldedName(std::string_view name) {
 
 AccountsParse parseAccounts(std::string_view bytes) {
   AccountsParse result;
-  auto fail = [&](size_t line, const std::string& what) {
-    result.accounts.clear();
-    result.error = "line " + std::to_string(line) + ": " + what;
-    return result;
-  };
-  if (!bytes.empty() && bytes.back() != '\n') {
-    return fail(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1,
-                "the last line has no line end");
-  }
   // Each name and number is looked up once, so that the file is read in time linear in its size.
   const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
   NameTable names(lines);
   std::vector<bool> numbers(static_cast<size_t>(kHighestAccount) + 1);
   result.accounts.reserve(lines);
-  std::vector<std::string_view> f;
-  size_t lineNumber = 0;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    const size_t end = bytes.find('\n', start);
-    const std::string_view line = bytes.substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    if (lineNumber == 1) {
-      if (line != kAccountsHeader) {
-        return fail(1, std::string("is not the header \"") + kAccountsHeader + "\"");
-      }
-      continue;
-    }
-    splitFields(line, f);
-    if (f.size() != 6)
-      return fail(lineNumber, "has " + std::to_string(f.size()) + " fields, not 6");
-    Account a;
-    a.name = std::string(f[0]);
-    if (!nameProblem(a.name).empty()) return fail(lineNumber, "holds no valid name");
-    if (!names.insert(f[0])) {
-      return fail(lineNumber, "repeats the name " + a.name);
-    }
-    const auto number = fieldNumber(f[1], kLowestAccount, kHighestAccount);
-    if (!number) return fail(lineNumber, "holds no account number from 1 to 32767");
-    if (numbers[static_cast<size_t>(*number)]) {
-      return fail(lineNumber, "repeats the account number " + std::to_string(*number));
-    }
-    numbers[static_cast<size_t>(*number)] = true;
-    a.number = *number;
-    if (f[2] == "locked") {
-      a.lockedBySysop = true;
-    } else if (f[2] != "open") {
-      return fail(lineNumber, "holds a state other than open or locked");
-    }
-    const auto failures = fieldNumber(f[3], 0, kMostFailures);
-    if (!failures) return fail(lineNumber, "holds no count of failures");
-    a.failures = static_cast<int>(*failures);
-    const auto until = fieldNumber(f[4], 0, 99999999999LL);
-    if (!until) return fail(lineNumber, "holds no lock time");
-    a.lockedUntil = *until;
-    if (!validHash(f[5])) return fail(lineNumber, "holds no Argon2id hash");
-    a.hash = std::string(f[5]);
-    result.accounts.push_back(std::move(a));
-  }
-  if (lineNumber == 0) return fail(1, "is missing (the file is empty)");
+  result.error = readRecordLines(
+      bytes, kAccountsHeader, [&](const std::vector<std::string_view>& f) -> std::string {
+        if (f.size() != 6) return "has " + std::to_string(f.size()) + " fields, not 6";
+        Account a;
+        a.name = std::string(f[0]);
+        if (!nameProblem(a.name).empty()) return "holds no valid name";
+        if (!names.insert(f[0])) return "repeats the name " + a.name;
+        const auto number = fieldNumber(f[1], kLowestAccount, kHighestAccount);
+        if (!number) return "holds no account number from 1 to 32767";
+        if (numbers[static_cast<size_t>(*number)]) {
+          return "repeats the account number " + std::to_string(*number);
+        }
+        numbers[static_cast<size_t>(*number)] = true;
+        a.number = *number;
+        if (f[2] == "locked") {
+          a.lockedBySysop = true;
+        } else if (f[2] != "open") {
+          return "holds a state other than open or locked";
+        }
+        const auto failures = fieldNumber(f[3], 0, kMostFailures);
+        if (!failures) return "holds no count of failures";
+        a.failures = static_cast<int>(*failures);
+        const auto until = fieldNumber(f[4], 0, 99999999999LL);
+        if (!until) return "holds no lock time";
+        a.lockedUntil = *until;
+        if (!validHash(f[5])) return "holds no Argon2id hash";
+        a.hash = std::string(f[5]);
+        result.accounts.push_back(std::move(a));
+        return "";
+      });
+  if (!result.error.empty()) result.accounts.clear();
   return result;
 }
 

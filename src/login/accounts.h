@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,13 @@ std::string foldedName(std::string_view name);
 // The fields of a line of the login's files, parted by one tab each, into fields (whose room is
 // used again from line to line).
 void splitFields(std::string_view line, std::vector<std::string_view>& fields);
+// The login's record files (accounts.krm, failures.krm): LF-ended lines, the first the header
+// exactly, then one record a line. take gets the fields of each record in turn and returns ""
+// or why it refuses the record; the reading stops at the first refusal. Returns "" when every
+// line was taken, else "line N: WHY" (a missing header or line end included).
+using RecordTaker = std::function<std::string(const std::vector<std::string_view>& fields)>;
+std::string readRecordLines(std::string_view bytes, std::string_view header,
+                            const RecordTaker& take);
 // A field of decimal digits only, within [low, high]; empty otherwise.
 std::optional<long long> fieldNumber(std::string_view text, long long low, long long high);
 

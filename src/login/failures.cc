@@ -52,53 +52,30 @@ std::string addressKey(std::string_view remote) {
 
 FailuresParse parseFailures(std::string_view bytes) {
   FailuresParse result;
-  auto fail = [&](size_t line, const std::string& what) {
-    result.records.clear();
-    result.error = "line " + std::to_string(line) + ": " + what;
-    return result;
-  };
-  if (!bytes.empty() && bytes.back() != '\n') {
-    return fail(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1,
-                "the last line has no line end");
-  }
-  std::vector<std::string_view> f;
-  size_t lineNumber = 0;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    const size_t end = bytes.find('\n', start);
-    const std::string_view line = bytes.substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    if (lineNumber == 1) {
-      if (line != kFailuresHeader) {
-        return fail(1, std::string("is not the header \"") + kFailuresHeader + "\"");
-      }
-      continue;
-    }
-    if (lineNumber - 1 > kMostFailureRecords) return fail(lineNumber, "is one record too many");
-    splitFields(line, f);
-    if (f.size() != 5) {
-      return fail(lineNumber, "has " + std::to_string(f.size()) + " fields, not 5");
-    }
-    FailureRecord r;
-    r.name = std::string(f[0]);
-    if (!nameProblem(r.name).empty() || foldedName(r.name) != r.name) {
-      return fail(lineNumber, "holds no valid name in lower case");
-    }
-    if (!validFrom(f[1])) return fail(lineNumber, "holds no address");
-    r.from = std::string(f[1]);
-    const auto failures = fieldNumber(f[2], 1, kMostFailures);
-    if (!failures) return fail(lineNumber, "holds no count of failures");
-    r.failures = static_cast<int>(*failures);
-    const auto until = fieldNumber(f[3], 0, 99999999999LL);
-    if (!until) return fail(lineNumber, "holds no lock time");
-    r.until = *until;
-    const auto last = fieldNumber(f[4], 0, 99999999999LL);
-    if (!last) return fail(lineNumber, "holds no time of the last failure");
-    r.last = *last;
-    result.records.push_back(std::move(r));
-  }
-  if (lineNumber == 0) return fail(1, "is missing (the file is empty)");
+  result.error = readRecordLines(
+      bytes, kFailuresHeader, [&](const std::vector<std::string_view>& f) -> std::string {
+        if (result.records.size() >= kMostFailureRecords) return "is one record too many";
+        if (f.size() != 5) return "has " + std::to_string(f.size()) + " fields, not 5";
+        FailureRecord r;
+        r.name = std::string(f[0]);
+        if (!nameProblem(r.name).empty() || foldedName(r.name) != r.name) {
+          return "holds no valid name in lower case";
+        }
+        if (!validFrom(f[1])) return "holds no address";
+        r.from = std::string(f[1]);
+        const auto failures = fieldNumber(f[2], 1, kMostFailures);
+        if (!failures) return "holds no count of failures";
+        r.failures = static_cast<int>(*failures);
+        const auto until = fieldNumber(f[3], 0, 99999999999LL);
+        if (!until) return "holds no lock time";
+        r.until = *until;
+        const auto last = fieldNumber(f[4], 0, 99999999999LL);
+        if (!last) return "holds no time of the last failure";
+        r.last = *last;
+        result.records.push_back(std::move(r));
+        return "";
+      });
+  if (!result.error.empty()) result.records.clear();
   return result;
 }
 
