@@ -133,7 +133,11 @@ class Visit {
       char buffer[16384];
       const ssize_t n = ::read(out_, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error("the visit ended before: " + texts[0]);
+      if (n <= 0) {
+        throw std::runtime_error(
+            "the visit ended before: " + texts[0] +
+            " after: " + output_.substr(output_.size() - std::min<size_t>(output_.size(), 400)));
+      }
       output_.append(buffer, static_cast<size_t>(n));
     }
   }
@@ -247,6 +251,7 @@ int main(int argc, char** argv) {
     }
   }
   if (game.empty() || krmPath.empty()) return usage();
+  krmPath = std::filesystem::absolute(krmPath).string();  // the visits start in the game
 
   krm::bench::makeBenchGameDir(game, krm::bench::shippedDataDir());
   const krm::Settings settings = krm::readSettings(game);
