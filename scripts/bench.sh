@@ -26,6 +26,8 @@
 #    prompts and the end of the visit, at which points the door hands its output on.
 # 4. Peak resident memory of krm during the visit at most 2 MiB above the empty program's,
 #    from /usr/bin/time (the highest of ten visits against the median of ten empty runs).
+# 5. Order round trips (scripts/bench-round-trips.sh): ten callers at once, one of them waiting
+#    at the course prompt, against one caller alone; ten callers' p99 at most 5 x one caller's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KRM_BENCH_BUILD_DIR:-$root/build-bench}
@@ -48,7 +50,7 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKRM_BENCH=ON -DKRM_BUILD_TESTS=OFF \
   >/dev/null
-cmake --build "$build" -j"$jobs" --target krm krm_bench krm-bench-tool baseline_visit empty_main \
+cmake --build "$build" -j"$jobs" --target krm krm_bench krm-bench-tool baseline_visit empty_main krm-round-trips \
   >/dev/null
 
 krm=$build/src/krm
@@ -211,6 +213,9 @@ if [ "${m_krm_failures}${m_baseline_failures}${m_empty_failures}" != "000" ] ||
   echo "  MISS the scripted visits did not all run as scripted"
   failed=1
 fi
+
+echo
+"$root/scripts/bench-round-trips.sh" "$build" "$work" || failed=1
 
 if [ $profile -eq 1 ]; then
   echo
