@@ -119,12 +119,14 @@ bool refreshWorld(Context& ctx, GameSession& game) {
 
 std::optional<std::vector<FileImage>> changedImages(const Context& ctx, const GameSession& game) {
   std::vector<FileImage> images = saveImages(ctx.state);
-  bool same = !ctx.state.turn.pending;
-  for (size_t i = 0; i < kWorldFileCount && same; ++i) {
-    same = game.onDisk[i] && *game.onDisk[i] == images[i].bytes;
+  // A world file that holds just what it would be written with is left as it is.
+  std::vector<FileImage> changed;
+  for (size_t i = 0; i < images.size(); ++i) {
+    if (i < kWorldFileCount && game.onDisk[i] && *game.onDisk[i] == images[i].bytes) continue;
+    changed.push_back(std::move(images[i]));
   }
-  if (same) return std::nullopt;
-  return images;
+  if (changed.empty()) return std::nullopt;
+  return changed;
 }
 
 bool commitChanges(Context& ctx, GameSession& game) {
@@ -137,7 +139,11 @@ bool commitChanges(Context& ctx, GameSession& game) {
 void commitImages(Context& ctx, GameSession& game, const std::vector<FileImage>& images) {
   commitFiles(game.dir, images);
   ctx.state.turn.pending = false;
-  for (size_t i = 0; i < kWorldFileCount; ++i) game.onDisk[i] = images[i].bytes;
+  for (const FileImage& image : images) {
+    for (size_t i = 0; i < kWorldFileCount; ++i) {
+      if (image.name == kWorldFileNames[i]) game.onDisk[i] = image.bytes;
+    }
+  }
   game.stamp = GenerationStamp::take(game.dir);
   sysop::refreshBulletins(game.dir, ctx.state);
 }

@@ -71,8 +71,9 @@ bool refreshWorld(Context& ctx, GameSession& game);
 // Reads the world from the files under the lock and stamps what was read.
 void readWorld(Context& ctx, GameSession& game);
 
-// The files of the world in ctx (and of a pending turn) when it differs from what the files
-// held as this visit last read or wrote them; nothing when it does not.
+// The files of the world in ctx that differ from what they held as this visit last read or
+// wrote them, and a pending turn's files; nothing when there are none. A commit writes only
+// these: the others hold what they would be written with.
 std::optional<std::vector<FileImage>> changedImages(const Context& ctx, const GameSession& game);
 
 // Under the lock: commits the images of changedImages and keeps the bulletins current.

@@ -322,11 +322,11 @@ void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn) {
 
 std::vector<FileImage> gameImages(const GameState& state) {
   return {
-      {kMessageFile, encodeMessageFile(state)},
-      {kNamesFile, encodeNamesFile(state)},
-      {kShellFile, encodeShellFile(state)},
-      {kPlayersFile, encodePlayersFile(state)},
-      {kMapFile, encodeMapFile(state)},
+      {kWorldFileNames[0], encodeMessageFile(state)},
+      {kWorldFileNames[1], encodeNamesFile(state)},
+      {kWorldFileNames[2], encodeShellFile(state)},
+      {kWorldFileNames[3], encodePlayersFile(state)},
+      {kWorldFileNames[4], encodeMapFile(state)},
       {kDateFile, encodeDateFile(state.turn.day)},
       {kResultFile, state.turn.resultLog},
       {kStrikeListFile, std::string(state.turn.strikeList.begin(), state.turn.strikeList.end())},

@@ -96,6 +96,8 @@ void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn);
 // The eight files of the whole game in the state, in save order: the five world files, then the
 // turn's three (date.tnk, result.tnk, result2.tnk).
 constexpr size_t kWorldFileCount = 5;
+constexpr std::array<const char*, kWorldFileCount> kWorldFileNames = {
+    kMessageFile, kNamesFile, kShellFile, kPlayersFile, kMapFile};
 std::vector<FileImage> gameImages(const GameState& state);
 // What a visit saves: the five world files, and the turn's three when a turn is pending.
 std::vector<FileImage> saveImages(const GameState& state);
