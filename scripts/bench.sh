@@ -33,6 +33,8 @@
 #    accounts: the process's CPU time up to the answer less one password check's (target: under
 #    50 ms). With 8000 accounts: the two median answer times side by side (target: they differ
 #    by less than 10 %).
+# 6. Order round trips (scripts/bench-round-trips.sh): ten callers at once, one of them waiting
+#    at the course prompt, against one caller alone; ten callers' p99 at most 5 x one caller's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KRM_BENCH_BUILD_DIR:-$root/build-bench}
@@ -56,7 +58,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKRM_BENCH=ON -DKRM_BUILD_TESTS=OFF \
   >/dev/null
 cmake --build "$build" -j"$jobs" --target krm krm-login krm_bench krm-bench-tool baseline_visit \
-  empty_main >/dev/null
+  empty_main krm-round-trips >/dev/null
 
 krm=$build/src/krm
 login=$build/src/krm-login
@@ -246,6 +248,9 @@ if [ "${m_krm_failures}${m_baseline_failures}${m_empty_failures}" != "000" ] ||
   echo "  MISS the scripted visits did not all run as scripted"
   failed=1
 fi
+
+echo
+"$root/scripts/bench-round-trips.sh" "$build" "$work" || failed=1
 
 if [ $profile -eq 1 ]; then
   echo

@@ -217,6 +217,23 @@ void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>&
   // A marker left by an earlier save would otherwise claim the .new files written below.
   recoverCommit(dir);
 
+  if (files.size() == 1) {
+    // One file needs no marker: its rename over the old one is the commit.
+    const FileImage& f = files.front();
+    const std::string fresh = newName(f.name);
+    try {
+      writeDurably(dir, fresh, f.bytes, &f.name);
+      if (::rename((dir / fresh).c_str(), (dir / f.name).c_str()) != 0) {
+        throw IoError(errno, "rename", fresh);
+      }
+    } catch (...) {
+      removeBestEffort(dir, fresh);
+      throw;
+    }
+    syncDirectory(dir);
+    return;
+  }
+
   std::vector<std::string> written;
   bool markerPlaced = false;
   try {
@@ -331,11 +348,11 @@ void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn) {
 
 std::vector<FileImage> gameImages(const GameState& state) {
   return {
-      {kMessageFile, encodeMessageFile(state)},
-      {kNamesFile, encodeNamesFile(state)},
-      {kShellFile, encodeShellFile(state)},
-      {kPlayersFile, encodePlayersFile(state)},
-      {kMapFile, encodeMapFile(state)},
+      {kWorldFileNames[0], encodeMessageFile(state)},
+      {kWorldFileNames[1], encodeNamesFile(state)},
+      {kWorldFileNames[2], encodeShellFile(state)},
+      {kWorldFileNames[3], encodePlayersFile(state)},
+      {kWorldFileNames[4], encodeMapFile(state)},
       {kDateFile, encodeDateFile(state.turn.day)},
       {kResultFile, state.turn.resultLog},
       {kStrikeListFile, std::string(state.turn.strikeList.begin(), state.turn.strikeList.end())},

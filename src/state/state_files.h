@@ -42,6 +42,9 @@ constexpr std::array<const char*, 8> kStateFileNames = {kPlayersFile, kShellFile
 //   3. each NAME.new is renamed over NAME and the directory is fsynced;
 //   4. the marker is removed and the directory fsynced again.
 //
+// A save of one file needs no marker: NAME.new is written whole and fsynced, renamed over NAME,
+// and the directory is fsynced; the rename is the commit.
+//
 // An error before step 2 is complete removes the .new files and leaves the old state whole.
 // recoverCommit finishes step 3 when it finds a complete marker, and otherwise drops the .new
 // files and the temporary marker. The marker comes from the disk, so it is trusted only when
@@ -99,6 +102,8 @@ void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn);
 // The eight files of the whole game in the state, in save order: the five world files, then the
 // turn's three (date.tnk, result.tnk, result2.tnk).
 constexpr size_t kWorldFileCount = 5;
+constexpr std::array<const char*, kWorldFileCount> kWorldFileNames = {
+    kMessageFile, kNamesFile, kShellFile, kPlayersFile, kMapFile};
 std::vector<FileImage> gameImages(const GameState& state);
 // What a visit saves: the five world files, and the turn's three when a turn is pending.
 std::vector<FileImage> saveImages(const GameState& state);
