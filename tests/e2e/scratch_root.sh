@@ -6,6 +6,7 @@
 #   own_mount_namespace "$0" "$@"   first thing: runs the test again in a mount namespace of its
 #                                   own, whose mounts all go when it ends
 #   scratch_root DIR                mounts the copy at DIR/root and sets root to it
+#   scratch_root_remove             unmounts the copy and removes its DIR (for the EXIT trap)
 #   in_root COMMAND...              runs COMMAND chrooted there, in a plain environment
 #   build_package DIR               the package of KRM_BUILD_DIR, made in DIR; sets deb
 #   start_unit FILE INSTANCE LOG    runs the ExecStart of an installed unit as systemd would;
@@ -19,8 +20,10 @@ own_mount_namespace() {
   fi
 }
 
+scratch_base=""
 scratch_root() {
   local base=$1
+  scratch_base=$base
   mkdir -p "$base/upper" "$base/overlay-work" "$base/root"
   mount -t overlay overlay -o "lowerdir=/,upperdir=$base/upper,workdir=$base/overlay-work" \
     "$base/root" || skip "this machine cannot mount an overlay of / for a scratch root"
@@ -32,6 +35,17 @@ scratch_root() {
   mount -t tmpfs tmpfs "$root/run"
   mount -t tmpfs tmpfs "$root/tmp"
   chmod 1777 "$root/tmp"
+}
+
+# Nothing is removed until nothing is mounted there: /dev of the copy is the machine's own.
+scratch_root_remove() {
+  [ -n "$scratch_base" ] || return 0
+  umount -R "$scratch_base/root" 2>/dev/null || umount -R -l "$scratch_base/root" 2>/dev/null || true
+  if findmnt -rn -o TARGET | grep -qF "$scratch_base/"; then
+    echo "scratch root: still mounted, left in place: $scratch_base" >&2
+    return 0
+  fi
+  rm -rf --one-file-system -- "$scratch_base"
 }
 
 in_root() {
