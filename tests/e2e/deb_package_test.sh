@@ -17,11 +17,8 @@ need_tool man
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if [ -n "${KRM_DEB:-}" ]; then
-  deb=$KRM_DEB
-else
-  build_package "$work"
-fi
+build_package "$work"
+
 
 # Lintian, as Debian 12 has it: no error and no warning (the overrides say why each is one).
 lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.out" 2>&1 ||

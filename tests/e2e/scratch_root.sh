@@ -8,7 +8,8 @@
 #   scratch_root DIR                mounts the copy at DIR/root and sets root to it
 #   scratch_root_remove             unmounts the copy and removes its DIR (for the EXIT trap)
 #   in_root COMMAND...              runs COMMAND chrooted there, in a plain environment
-#   build_package DIR               the package of KRM_BUILD_DIR, made in DIR; sets deb
+#   build_package DIR               the package of KRM_BUILD_DIR, made in DIR, or the one that
+#                                   KRM_DEB names; sets deb
 #   start_unit FILE INSTANCE LOG    runs the ExecStart of an installed unit as systemd would;
 #                                   sets unit_pid
 
@@ -54,6 +55,10 @@ in_root() {
 }
 
 build_package() {
+  if [ -n "${KRM_DEB:-}" ]; then
+    deb=$KRM_DEB
+    return 0
+  fi
   need_tool dpkg-deb
   need_tool dpkg-shlibdeps
   deb=$("$KRM_SOURCE_DIR/scripts/build-deb.sh" "$KRM_BUILD_DIR" "$1") ||
