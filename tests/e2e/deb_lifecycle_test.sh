@@ -5,7 +5,8 @@
 # an enabled unit are set up; an upgrade over itself keeps every one of them and cuts off
 # neither a visit under way nor a running server; a removal keeps the games, /etc/krm and the
 # user, and an install after it finds them again; a purge says that it removes the games and
-# then removes them and /etc/krm. Needs root.
+# then removes them and /etc/krm. Where systemd would run, the upgrade only reloads the units
+# and the removal stops the running ones. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -113,6 +114,23 @@ port_listening "$port" || fail "the telnet server does not listen: $(cat "$work/
 in_root krm-sysop -d "$game" accounts list >"$work/accounts.before" || fail "accounts list"
 in_root krm-sysop -d "$game" robots list >"$work/robots.before" || fail "robots list"
 
+# From here on the scratch root looks as if systemd ran it with the web unit active: a
+# systemctl of the test's own (first on the PATH) writes down what the package asks of it.
+mkdir -p "$root/run/systemd/system"
+cat >"$root/usr/local/sbin/systemctl" <<'STUB'
+#!/bin/sh
+echo "$*" >>/tmp/systemctl.calls
+case "$*" in
+  --version*) echo 'systemd 252 (252)' ;;
+  *list-units*user@*) ;;
+  *list-units*) echo 'krm-web@default.service loaded active running KRM web page of the game default' ;;
+esac
+exit 0
+STUB
+chmod 755 "$root/usr/local/sbin/systemctl"
+# A container's policy-rc.d that forbids every service action is not there on such a machine.
+rm -f "$root/usr/sbin/policy-rc.d"
+
 # The upgrade over itself.
 step="the upgrade"
 in_root dpkg -i "$package" </dev/null >"$work/upgrade.log" 2>&1 ||
@@ -127,6 +145,14 @@ in_root krm-sysop -d "$game" robots list | cmp -s - "$work/robots.before" ||
   fail "the upgrade changed the computer commanders"
 (cd "$root$game" && md5sum -c --quiet "$work/state.before") || fail "the upgrade changed the game"
 kill -0 "$server" 2>/dev/null || fail "the upgrade stopped the telnet server"
+# It asked systemd to reload the units, stopped and restarted nothing, and named the running one.
+if grep -vE '^(--system daemon-reload|list-units .*)$' "$root/tmp/systemctl.calls"; then
+  fail "the upgrade asked systemctl for more than a reload and a list (above)"
+fi
+grep -qx -- '--system daemon-reload' "$root/tmp/systemctl.calls" || fail "the upgrade reloaded no units"
+grep -qF 'krm: krm-web@default.service run on with the old version' "$work/upgrade.log" ||
+  fail "the upgrade did not name the running unit: $(cat "$work/upgrade.log")"
+rm -f "$root/tmp/systemctl.calls"
 node "$here/telnet_client.mjs" "$port" "$work/after.screen" --ttype xterm \
   'expect:Commander name >' 'send:Wire Runner\r' 'expect:Password >' 'send:secret 99\r' \
   'expect:Welcome, commander' ||
@@ -147,6 +173,8 @@ server=""
 step="the removal"
 in_root dpkg -r krm >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "dpkg -r"; }
 root_lacks /usr/bin/krm /lib/systemd/system/krm-web@.service
+grep -qx 'stop krm-web@default.service' "$root/tmp/systemctl.calls" ||
+  fail "the removal did not stop the running unit: $(cat "$root/tmp/systemctl.calls")"
 root_has -f "$game/players.tnk" "$game/accounts.krm" "$game/robots.cfg" "$game/krm.log" \
   "$conf" /etc/krm/second.conf
 root_has -L "$link"
