@@ -60,14 +60,16 @@ grep -q '^License: Expat' <(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/sh
 # Control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = krm ] || fail "package name"
 # Every dependency has its version (the libraries' from dpkg-shlibdeps), but adduser, which
-# any version of does.
+# any version of does, and the sanitizers' runtimes of a sanitizer build, which Debian gives
+# none.
 depends=$(dpkg-deb -f "$deb" Depends)
 IFS=, read -r -a entries <<<"$depends"
 names=" "
 for entry in "${entries[@]}"; do
   entry=${entry# }
   names+="${entry%% *} "
-  [[ $entry == adduser || $entry =~ ^[a-z0-9.+-]+\ \(\>=\ [0-9][^\)]*\)$ ]] ||
+  [[ $entry == adduser || $entry == lib[at]san[0-9]* || $entry == libubsan[0-9]* ||
+    $entry =~ ^[a-z0-9.+-]+\ \(\>=\ [0-9][^\)]*\)$ ]] ||
     fail "a dependency without its version: $entry"
 done
 for d in libc6 libstdc++6 libsodium23 bash util-linux adduser; do
