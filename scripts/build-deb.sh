@@ -20,7 +20,7 @@
 #
 # The manual pages are compressed with gzip -9n. Needs dpkg-dev (dpkg-shlibdeps).
 set -euo pipefail
-me=build-deb.sh
+me="build-deb.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 debian=$root/packaging/debian
 [ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $me BUILD [OUTDIR]" >&2; exit 2; }
@@ -69,7 +69,7 @@ for program in "$stage"/usr/bin/*; do
 done
 mkdir -p "$work/src/debian"
 printf 'Source: krm\n\nPackage: krm\nArchitecture: any\n' >"$work/src/debian/control"
-shlibs=$(cd "$work/src" && dpkg-shlibdeps -O -e"${elves[@]}" 2>"$work/shlibdeps.log" |
+shlibs=$(cd "$work/src" && dpkg-shlibdeps -O "${elves[@]}" 2>"$work/shlibdeps.log" |
   sed -n 's/^shlibs:Depends=//p') || { cat "$work/shlibdeps.log" >&2; exit 1; }
 [ -n "$shlibs" ] || { echo "$me: dpkg-shlibdeps found no libraries" >&2; cat "$work/shlibdeps.log" >&2; exit 1; }
 

@@ -47,7 +47,7 @@ root_has() {
   local test=$1 path
   shift
   for path in "$@"; do
-    [ "$test" "$root$path" ] || fail "after $step: $path does not pass test $test"
+    test "$test" "$root$path" || fail "after $step: $path does not pass test $test"
   done
 }
 root_lacks() {
