@@ -85,7 +85,6 @@ sed 's/8123/8124/' "$root$conf" >"$root/etc/krm/second.conf"
 in_root systemctl enable krm-web@default.service >"$work/enable.log" 2>&1 ||
   { cat "$work/enable.log" >&2; fail "systemctl enable krm-web@default"; }
 root_has -L "$link"
-cp "$root$conf" "$work/conf.before"
 cp "$root/etc/krm/second.conf" "$work/second.before"
 
 # A visit under way (from a BBS, as krm) and a running telnet server.
