@@ -122,7 +122,8 @@ start_unit() {
   done
   local mounts=""
   for value in "${writable[@]}"; do mounts+="mount --bind '$root$value' '$root$value'; "; done
-  [ "$strict" = 0 ] || mounts+="mount -o remount,bind,ro '$root'; "
+  # strict: every mount read-only (here the copy, its /run and /tmp) but /dev, /proc and /sys.
+  [ "$strict" = 0 ] || mounts+="mount -o remount,bind,ro '$root'; mount -o remount,bind,ro '$root/run'; mount -o remount,bind,ro '$root/tmp'; "
   [ "$private" = 0 ] || mounts+="mount -t tmpfs tmpfs '$root/tmp'; "
   [ "$home" = 0 ] || mounts+="mount -t tmpfs -o ro tmpfs '$root/home'; mount -t tmpfs -o ro tmpfs '$root/root'; "
   setsid unshare --mount --propagation private bash -c "set -e; $mounts umask $umask; exec \"\$@\"" \
