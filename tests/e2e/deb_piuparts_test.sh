@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # piuparts on the package: in a minimal Debian system that debootstrap makes from this
 # machine's own Debian mirror (as apt names it), the package and its dependencies install,
-# and a purge leaves no file behind. Needs root and the mirror; skipped without either.
+# and a purge leaves no file behind. Needs root and the mirror; skipped without either, and in
+# a sanitizer build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -9,6 +10,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 [ "$(id -u)" -eq 0 ] || skip "piuparts needs root (run as root)"
 need_env KRM_BUILD_DIR KRM_SOURCE_DIR
+# A sanitizer build's package is not one that sysops get; the mirror is asked once per suite.
+if grep -qx 'KRM_SANITIZE:BOOL=ON' "$KRM_BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
+  skip "piuparts checks the package of a build without the sanitizers"
+fi
 need_tool piuparts
 need_tool debootstrap
 need_tool curl
