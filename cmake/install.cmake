@@ -1,6 +1,6 @@
 # What a sysop installs: the door, the reset program, the sysop tool, the login, the telnet and
 # web servers, the helper scripts and filter, the shipped defaults that krm-newgame copies into a new game, the manual pages, the
-# README and the licence. cmake/package.cmake makes a Debian package of the same files.
+# README and the licence. cmake/package.cmake makes a Debian package of them (target deb).
 #
 #   cmake --install BUILD --prefix /opt/krm
 #

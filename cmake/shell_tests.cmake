@@ -1,6 +1,8 @@
 # Scenario tests that need real terminals, a telnet server and client, or the Debian package
 # tools: shell scripts under tests/e2e/. Each exits 77 when a tool it needs is missing
-# (scripts/setup.sh installs them), which CTest reports as skipped.
+# (scripts/setup.sh installs them), or when it needs root and runs as another user (the
+# package's install, upgrade and services: deb_services, deb_lifecycle, deb_piuparts; the last
+# also when the machine's Debian mirror cannot be reached), which CTest reports as skipped.
 
 set(KRM_SHELL_TEST_ENV
     "KRM_BIN=$<TARGET_FILE:krm>"
@@ -11,7 +13,8 @@ set(KRM_SHELL_TEST_ENV
     "KRM_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "KRM_BUILD_DIR=${PROJECT_BINARY_DIR}")
 
-foreach(script play_tmux telnet_serve web_serve deb_package skipped_tests)
+foreach(script play_tmux telnet_serve web_serve deb_package deb_services deb_lifecycle
+               deb_piuparts skipped_tests)
   add_test(NAME e2e_${script}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/${script}_test.sh)
   set_tests_properties(e2e_${script} PROPERTIES
@@ -21,3 +24,7 @@ foreach(script play_tmux telnet_serve web_serve deb_package skipped_tests)
 endforeach()
 # The telnet test logs in a dozen times, each with a deliberately slow password hash.
 set_tests_properties(e2e_telnet_serve PROPERTIES TIMEOUT 240)
+# Each installs the package in a scratch root and runs its services or its upgrade.
+set_tests_properties(e2e_deb_services e2e_deb_lifecycle PROPERTIES TIMEOUT 300)
+# piuparts first makes a minimal Debian system with debootstrap from the mirror.
+set_tests_properties(e2e_deb_piuparts PROPERTIES TIMEOUT 900)

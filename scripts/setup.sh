@@ -9,7 +9,10 @@
 #   inetutils-telnet   the telnet client of the telnet test
 #   man-db, groff-base render and check the manual pages
 #   util-linux         flock, with which krm-newgame sees a running visit
-#   dpkg-dev, file     cpack -G DEB: dpkg-shlibdeps finds the package's library dependencies
+#   dpkg-dev           scripts/build-deb.sh: dpkg-shlibdeps finds the package's library
+#                      dependencies
+#   lintian            the package test checks the package for errors and warnings
+#   systemd            systemd-analyze verify of the package's units (no systemd need run)
 #   websocketd         serves the web page and its WebSocket (krm-web-serve)
 #   chromium, nodejs, npm, curl  the web page's browser test; then npm ci in web/ installs
 #                      the pinned playwright-core (and the page's parts) from package-lock.json
@@ -29,7 +32,8 @@ wanted=(
   "nroff groff-base"
   "flock util-linux"
   "dpkg-shlibdeps dpkg-dev"
-  "file file"
+  "lintian lintian"
+  "systemd-analyze systemd"
   "websocketd websocketd"
   "chromium chromium"
   "node nodejs"

@@ -1,58 +1,83 @@
 #!/usr/bin/env bash
-# The Debian package as a sysop gets it: cpack -G DEB in the build directory makes it, its
-# contents and dependencies are what they should be, and the programs of an unpacked copy
-# set up a game, check it, show its standings, the servers answer --help and run the login
-# beside them, and every command has a manual page that man
-# renders without a warning.
+# The Debian package as a sysop gets it: scripts/build-deb.sh makes it from the build (or
+# KRM_DEB names one already made), lintian finds no error and no warning in it, its contents,
+# control fields and dependencies are what they should be, and the programs of an unpacked
+# copy set up a game, check it, show its standings, the servers answer --help and run the
+# login beside them, and every command has a compressed manual page that man renders without
+# a warning.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
+. "$here/scratch_root.sh"
 
 need_env KRM_BUILD_DIR KRM_SOURCE_DIR
-need_tool cpack
-need_tool dpkg-deb
-need_tool dpkg-shlibdeps
-need_tool file
+need_tool lintian
 need_tool man
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-(cd "$KRM_BUILD_DIR" && cpack -G DEB -B "$work/pkg") >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
-debs=("$work"/pkg/krm_*.deb)
-[ -f "${debs[0]}" ] || fail "no krm_*.deb in $work/pkg"
-deb=${debs[0]}
+build_package "$work"
+
+
+# Lintian, as Debian 12 has it: no error and no warning (the overrides say why each is one).
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.out" 2>&1 ||
+  fail "lintian on $(basename "$deb"):
+$(grep -v 'running with root privileges' "$work/lintian.out")"
 
 # Contents.
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's#^\./#/#' >"$work/contents"
 commands=(krm krm-init krm-newgame krm-door krm-cp437 krm-sysop krm-login krm-telnet-serve
   krm-web-serve)
+units=(krm-web@.service krm-telnet@.service krm-maint@.service krm-maint@.timer)
 expected=(/usr/share/krm/tankcfg.cfg /usr/share/krm/credits.tnk /usr/share/krm/opening.tnk
-  /usr/share/krm/Instruct.tnk /usr/share/doc/krm/README.md /usr/share/doc/krm/LICENSE
+  /usr/share/krm/Instruct.tnk /usr/share/doc/krm/README.md /usr/share/doc/krm/copyright
+  /usr/share/doc/krm/changelog.Debian.gz /usr/share/lintian/overrides/krm
   /usr/share/krm/web-serve.sh /usr/share/krm/telnet-serve.sh /usr/share/krm/serve-common.sh
   /usr/share/krm/web/index.html
-  /usr/share/krm/web/vendor/xterm.js /usr/share/krm/web/vendor/LICENSE.xterm)
-for c in "${commands[@]}"; do expected+=("/usr/bin/$c" "/usr/share/man/man6/$c.6"); done
+  /usr/share/krm/web/vendor/xterm.js /usr/share/krm/web/vendor/LICENSE.xterm
+  /etc/krm/default.conf /etc/logrotate.d/krm)
+for c in "${commands[@]}"; do expected+=("/usr/bin/$c" "/usr/share/man/man6/$c.6.gz"); done
+for u in "${units[@]}"; do expected+=("/lib/systemd/system/$u"); done
 for path in "${expected[@]}"; do
   grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
 done
-# Every program has its page, and the package holds nothing outside /usr.
+# Every program has its page, and the package holds nothing outside /usr but its units and
+# its files in /etc, which are its conffiles.
 for program in $(grep '^/usr/bin/.' "$work/contents"); do
-  grep -qxF "/usr/share/man/man6/$(basename "$program").6" "$work/contents" ||
+  grep -qxF "/usr/share/man/man6/$(basename "$program").6.gz" "$work/contents" ||
     fail "no manual page for $program"
 done
-if grep -v '^/usr/' "$work/contents" | grep -q .; then fail "files outside /usr"; fi
-grep -q 'MIT License' <(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/krm/LICENSE) ||
-  fail "LICENSE is not the MIT licence"
+if grep -vE '^/((usr|lib/systemd/system|etc)/.*|lib/|lib/systemd/|)$' "$work/contents" | grep -q .; then
+  fail "files outside /usr: $(grep -vE '^/((usr|lib/systemd/system|etc)/.*|lib/|lib/systemd/|)$' "$work/contents")"
+fi
+dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles >"$work/conffiles"
+diff <(grep '^/etc/.' "$work/contents" | grep -v '/$' | sort) <(sort "$work/conffiles") ||
+  fail "the files in /etc and the conffiles differ"
+grep -q '^License: Expat' <(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/krm/copyright) ||
+  fail "the copyright file does not give the MIT (Expat) licence"
 
 # Control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = krm ] || fail "package name"
+# Every dependency has its version (the libraries' from dpkg-shlibdeps), but adduser, which
+# any version of does, and the sanitizers' runtimes of a sanitizer build, which Debian gives
+# none.
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libc6 libstdc++6 bash; do
-  [[ $depends == *"$d"* ]] || fail "Depends lacks $d: $depends"
+IFS=, read -r -a entries <<<"$depends"
+names=" "
+for entry in "${entries[@]}"; do
+  entry=${entry# }
+  names+="${entry%% *} "
+  [[ $entry == adduser || $entry == lib[at]san[0-9]* || $entry == libubsan[0-9]* ||
+    $entry =~ ^[a-z0-9.+-]+\ \(\>=\ [0-9][^\)]*\)$ ]] ||
+    fail "a dependency without its version: $entry"
 done
-[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section"
+for d in libc6 libstdc++6 libsodium23 bash util-linux adduser; do
+  [[ $names == *" $d "* ]] || fail "Depends lacks $d: $depends"
+done
+[[ $(dpkg-deb -f "$deb" Maintainer) =~ \<[^@\ ]+@[^@\ ]+\>$ ]] || fail "the Maintainer has no address"
+# The programs are in /usr/bin (root's PATH has no /usr/games), so the section is not games.
+[ "$(dpkg-deb -f "$deb" Section)" = net ] || fail "section $(dpkg-deb -f "$deb" Section)"
 
 # The programs of an unpacked copy.
 root=$work/root
@@ -113,10 +138,11 @@ fi
 
 # Every page renders without a warning.
 for c in "${commands[@]}"; do
-  page=$root/usr/share/man/man6/$c.6
+  page=$root/usr/share/man/man6/$c.6.gz
   MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l "$page" >"$work/man.out" 2>"$work/man.err" ||
     fail "man -l $c.6 failed: $(cat "$work/man.err")"
   [ ! -s "$work/man.err" ] || fail "man -l $c.6 warned: $(cat "$work/man.err")"
+  [ "$(gzip -l "$page" | awk 'NR == 2 { print $2 }')" -gt 0 ] || fail "$c.6.gz is empty"
   grep -q "$c" "$work/man.out" || fail "$c.6 does not name $c"
 done
 echo "PASS: $(basename "$deb"), ${#commands[@]} programs and pages"
