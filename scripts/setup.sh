@@ -13,6 +13,8 @@
 #                      dependencies
 #   lintian            the package test checks the package for errors and warnings
 #   systemd            systemd-analyze verify of the package's units (no systemd need run)
+#   piuparts, debootstrap  install, upgrade, remove and purge the package in a fresh Debian
+#                      chroot (as root, from the mirror that apt names)
 #   websocketd         serves the web page and its WebSocket (krm-web-serve)
 #   chromium, nodejs, npm, curl  the web page's browser test; then npm ci in web/ installs
 #                      the pinned playwright-core (and the page's parts) from package-lock.json
@@ -34,6 +36,8 @@ wanted=(
   "dpkg-shlibdeps dpkg-dev"
   "lintian lintian"
   "systemd-analyze systemd"
+  "piuparts piuparts"
+  "debootstrap debootstrap"
   "websocketd websocketd"
   "chromium chromium"
   "node nodejs"
