@@ -3,6 +3,7 @@
 #include "league/exchange.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +115,20 @@ TEST(LeagueSending, AFlowFileIsOnlyWrittenUnderItsBusyFlag) {
                                         "\n^" + spooled(l.first, l.hub, "krm_21_1_101_000002.klp") +
                                         "\n");
   EXPECT_FALSE(std::filesystem::exists(busy));
+}
+
+// binkd, run as a user of the outbound's group, rewrites the flow file as it sends.
+TEST(LeagueSending, AFlowFileIsWritableByTheGroupUnlessTheUmaskSaysOtherwise) {
+  for (const mode_t mask : {002u, 022u}) {
+    SCOPED_TRACE(mask);
+    League l;
+    const mode_t old = umask(mask);
+    l.first.send();
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat((l.first.outbound() / "00010064.flo").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u & ~mask);
+  }
 }
 
 TEST(LeagueSending, ALineThatBinkdHasMarkedIsNotWrittenAgainAndABrokenLastLineIsEnded) {
