@@ -12,7 +12,9 @@
 //   member = Z:N/F KEY [NAME]   a board of the league: its address, its public key (base64 of
 //                         the 32 bytes of an Ed25519 key, as krm-sysop league keygen prints
 //                         it) and optionally its name. Repeatable. A member board lists at least
-//                         the hub; the hub lists every member.
+//                         the hub; the hub lists every member. A member board takes the
+//                         other boards' keys from the hub's signed member list as well; a key
+//                         that league.conf gives for an address goes before the list's.
 //
 // NAME is printable ASCII, 1 to 40 characters. Every key but member is needed once.
 #pragma once

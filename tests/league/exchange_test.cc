@@ -283,6 +283,36 @@ TEST(LeagueMembers, OnlyAListThatVerifiesAgainstTheHubsKeyIsTaken) {
   EXPECT_EQ(kept.list.number, 2);
 }
 
+TEST(LeagueMembers, AKeyThatLeagueConfGivesGoesBeforeTheLists) {
+  League l;
+  LeagueBoard impostor{"Second Board", {21, 1, 102}};
+  // The sysop of first pinned second's key; the hub's list gives another for that address.
+  l.first.join(l.hub, {&l.hub, &l.second});
+  l.hub.join(l.hub, {&l.first, &impostor});
+  l.hub.send();
+  carry(l.hub, l.first);
+  EXPECT_EQ(l.first.import().problems, std::vector<std::string>{});
+  impostor.state = l.second.state;
+  impostor.state.players[1].score = 999999;
+  impostor.join(l.hub, {&l.hub});
+  l.second.send();
+  impostor.send(1767000000 + 86400);
+  // Both arrive (the impostor's under binkd's renamed name).
+  for (const auto& [from, suffix] : {std::pair{&l.second, ""}, {&impostor, ".1"}}) {
+    for (const std::string& name : carry(*from, l.hub)) {
+      std::filesystem::rename(l.hub.inbound() / name, l.first.inbound() / (name + suffix));
+    }
+  }
+  const league::LeagueReport r = l.first.import();
+  EXPECT_EQ(r.taken, 1);
+  EXPECT_EQ(r.refused, 1);
+  EXPECT_NE(l.first.log().find("refused krm_21_1_102_000001.klp.1: forged"), std::string::npos)
+      << l.first.log();
+  const league::LeagueStandings s = l.first.standings();
+  ASSERT_NE(s.find(l.second.address), nullptr);
+  EXPECT_EQ(s.find(l.second.address)->commanders[0].score, l.second.state.players[1].score);
+}
+
 TEST(LeagueCatchUp, PacketsOfDaysWithoutMailAreAllTakenInTheirOrderAndNoneTwice) {
   League l;
   for (int day = 1; day <= 3; ++day) {
