@@ -2,6 +2,7 @@
 
 #include "door/notice.h"
 #include "door/output.h"
+#include "league/exchange.h"
 #include "state/state_files.h"
 #include "sysop/bulletin.h"
 
@@ -137,6 +138,7 @@ bool commitChanges(Context& ctx, GameSession& game) {
 }
 
 void commitImages(Context& ctx, GameSession& game, const std::vector<FileImage>& images) {
+  const bool dailyTurn = ctx.state.turn.pending;
   commitFiles(game.dir, images);
   ctx.state.turn.pending = false;
   for (const FileImage& image : images) {
@@ -145,6 +147,7 @@ void commitImages(Context& ctx, GameSession& game, const std::vector<FileImage>&
     }
   }
   game.stamp = GenerationStamp::take(game.dir);
+  if (dailyTurn) league::sendStandings(game.dir, ctx.state, std::time(nullptr), "krm", 1.0);
   sysop::refreshBulletins(game.dir, ctx.state);
 }
 
