@@ -21,3 +21,14 @@ foreach(script play_tmux telnet_serve web_serve deb_package skipped_tests)
 endforeach()
 # The telnet test logs in a dozen times, each with a deliberately slow password hash.
 set_tests_properties(e2e_telnet_serve PROPERTIES TIMEOUT 240)
+
+# The league over Debian's binkd, three boards on loopback ports: the mail itself, several days
+# of a league, and a board that is down for two days.
+foreach(mode transport)
+  add_test(NAME e2e_league_binkd_${mode}
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/league_binkd_test.sh ${mode})
+  set_tests_properties(e2e_league_binkd_${mode} PROPERTIES
+                       ENVIRONMENT "${KRM_SHELL_TEST_ENV}"
+                       SKIP_RETURN_CODE 77
+                       TIMEOUT 240)
+endforeach()
