@@ -14,6 +14,7 @@
 #   chromium, nodejs, npm, curl  the web page's browser test; then npm ci in web/ installs
 #                      the pinned playwright-core (and the page's parts) from package-lock.json
 #   openssl            a self-signed certificate for the web test's TLS check
+#   jq                 reads the JSON standings in the league test
 #   binkd              the FidoNet mailer of the league test: three boards, each with its own
 #                      binkd on a loopback port (the package's own service is switched off)
 #
@@ -38,6 +39,7 @@ wanted=(
   "npm npm"
   "curl curl"
   "openssl openssl"
+  "jq jq"
   "/usr/sbin/binkd binkd"
 )
 

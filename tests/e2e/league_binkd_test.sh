@@ -19,6 +19,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 mode=${1:-}
 case "$mode" in
   transport) ;;
+  days | catchup)
+    need_env KRM_INIT_BIN KRM_SYSOP_BIN KRM_SOURCE_DIR
+    need_tool jq
+    ;;
   *) fail "usage: league_binkd_test.sh transport|days|catchup" ;;
 esac
 need_binkd
@@ -115,6 +119,201 @@ transport() {
     fail "a session without a password wrote into the secure inbound"
   [ -f "$work/hub/spool/hub-4.txt" ] || fail "a session without a password got bravo's mail"
   echo "PASS: binkd carries flow files both ways, renames collisions and keeps out callers"
+}
+
+
+# --- the league: a KRM game per board ---
+
+sysop() {
+  local board=$1
+  shift
+  "$KRM_SYSOP_BIN" -d "$work/$board/game" "$@"
+}
+
+# The day of the month other than today's, written as the game's last turn: the next maint
+# runs a daily turn, as on the next day.
+next_day() {
+  local today
+  today=$(date +%-d)
+  printf "\\x$(printf %02x $((today % 28 + 1)))\\x00" >"$work/$1/game/date.tnk"
+}
+
+declare -A KEY=() COMMANDERS=() TURNS=()
+BOARDS=(hub alpha bravo)
+MEMBERS=(alpha bravo)
+
+make_league() {
+  local board
+  COMMANDERS=([hub]=3 [alpha]=4 [bravo]=2)
+  for board in "${BOARDS[@]}"; do
+    make_game "$work/$board/game"
+    sysop "$board" robots add "${COMMANDERS[$board]}" --level normal >/dev/null ||
+      fail "robots add on $board"
+    KEY[$board]=$(sysop "$board" league keygen | tail -n 1) || fail "league keygen on $board"
+    [ "$(stat -c %a "$work/$board/game/league.key")" = 600 ] ||
+      fail "$board's league.key is not mode 600"
+    TURNS[$board]=0
+  done
+  for board in "${BOARDS[@]}"; do
+    {
+      echo "league = Loopback League"
+      echo "board = Board $board"
+      echo "address = ${BOARD_ADDR[$board]}"
+      echo "hub = ${BOARD_ADDR[hub]}"
+      echo "outbound = $(board_mail "$board")/outbound"
+      echo "inbound = $(board_mail "$board")/inbound"
+      if [ "$board" = hub ]; then
+        for m in "${MEMBERS[@]}"; do echo "member = ${BOARD_ADDR[$m]} ${KEY[$m]} Board $m"; done
+      else
+        echo "member = ${BOARD_ADDR[hub]} ${KEY[hub]} Board hub"
+      fi
+    } >"$work/$board/game/league.conf"
+  done
+}
+
+# maint_day BOARD: the next day's maint on BOARD.
+maint_day() {
+  local board=$1 out
+  next_day "$board"
+  out=$(sysop "$board" maint 2>&1) || fail "maint on $board: $out"
+  grep -qF 'run and saved' <<<"$out" || fail "maint on $board ran no turn: $out"
+  TURNS[$board]=$((TURNS[$board] + 1))
+}
+
+# import BOARD: the board takes what binkd has put in its inbound.
+import() {
+  local out
+  out=$(sysop "$1" league import 2>&1) || fail "league import on $1: $out"
+}
+
+# board_rows BOARD: the board's own standings as lines "ADDRESS SLOT SCORE NAME", sorted.
+board_rows() {
+  sysop "$1" scores --format json |
+    jq -r --arg a "${BOARD_ADDR[$1]}" '.standings[] | "\($a) \(.slot) \(.score) \(.name)"' |
+    sort
+}
+
+# league_rows BOARD: every commander of BOARD's league standings, in the same lines.
+league_rows() {
+  sysop "$1" league --format json | jq -r "$LEAGUE_ROWS" | sort
+}
+
+# check_league WHEN [BOARD...]: every board's (or each named board's) league standings hold every commander of the three boards
+# with the score of that board's own standings now (or, for a board named in STALE, with the
+# rows saved in $work/stale.BOARD), each once.
+check_league() {
+  local when=$1 board expected got
+  shift
+  [ $# -gt 0 ] || set -- "${BOARDS[@]}"
+  expected=$(for board in "${BOARDS[@]}"; do
+    if [ -f "$work/stale.$board" ]; then cat "$work/stale.$board"; else board_rows "$board"; fi
+  done | sort)
+  [ "$(wc -l <<<"$expected")" = $((COMMANDERS[hub] + COMMANDERS[alpha] + COMMANDERS[bravo])) ] ||
+    fail "$when: the boards' own standings are not the commanders seated: $expected"
+  for board in "$@"; do
+    got=$(league_rows "$board") || fail "$when: krm-sysop league on $board failed"
+    [ "$got" = "$expected" ] ||
+      fail "$when: the league standings of $board differ (< league, > boards):
+$(diff <(echo "$got") <(echo "$expected"))"
+  done
+}
+
+# no_refusals: nothing went into any board's league/bad/ and no inbound keeps a file.
+no_refusals() {
+  local board
+  for board in "${BOARDS[@]}"; do
+    [ -z "$(ls -A "$work/$board/game/league/bad" 2>/dev/null)" ] ||
+      fail "$board refused: $(ls "$work/$board/game/league/bad"); $(grep -i league "$work/$board/game/krm.log")"
+    [ -z "$(ls -A "$(board_mail "$board")/inbound")" ] ||
+      fail "$board's inbound keeps $(ls "$(board_mail "$board")/inbound")"
+  done
+}
+
+# league_day BOARD...: a day of the league with the binkd of the named members up: maint on
+# every board, the members call the hub, the hub takes the packets (and passes them on), the
+# members call again for what the hub passed on, and take it.
+league_day() {
+  local board
+  for board in "${BOARDS[@]}"; do maint_day "$board"; done
+  for board in "$@"; do binkd_poll "$board" hub; done
+  import hub
+  for board in "$@"; do binkd_poll "$board" hub; done
+  for board in "$@"; do import "$board"; done
+}
+
+days() {
+  local board day
+  for board in "${BOARDS[@]}"; do binkd_start "$board"; done
+  make_league
+  for day in 1 2 3 4; do
+    league_day alpha bravo
+    check_league "day $day"
+  done
+  no_refusals
+  echo "PASS: four days of a league of three boards over binkd"
+}
+
+# flow_copy FROM TO DIR: copies of the files that FROM's flow file for TO names now.
+flow_copy() {
+  local line
+  mkdir -p "$3"
+  while IFS= read -r line; do cp "${line#^}" "$3/"; done <"$(flow_file "$1" "$2")"
+}
+
+catchup() {
+  local board day before after
+  for board in "${BOARDS[@]}"; do binkd_start "$board"; done
+  make_league
+  league_day alpha bravo
+  check_league "day 1"
+
+  # bravo's binkd is down for two days; its maint still runs, the others go on.
+  binkd_stop bravo
+  board_rows bravo >"$work/stale.bravo"
+  for day in 2 3; do
+    league_day alpha
+    binkd_poll hub bravo # the hub's call finds nobody
+    check_league "day $day, bravo down" hub alpha
+  done
+  [ "$(grep -c '^\^' "$(flow_file bravo hub)")" = 2 ] ||
+    fail "bravo's two days do not wait in its flow file: $(cat "$(flow_file bravo hub)")"
+  flow_copy bravo hub "$work/sent-late"
+
+  # Back: one call sends bravo's two days and takes what waited for it.
+  binkd_start bravo
+  rm "$work/stale.bravo"
+  binkd_poll bravo hub
+  import hub
+  binkd_poll alpha hub
+  binkd_poll bravo hub
+  import alpha
+  import bravo
+  check_league "bravo back"
+  no_refusals
+
+  # The same packets once more, as a session broken after the transfer would send them: each
+  # is refused as old, and the standings stay as they were.
+  before=$(for board in "${BOARDS[@]}"; do sysop "$board" league --format json; done)
+  for f in "$work/sent-late"/*; do
+    mkdir -p "$work/bravo/spool"
+    cp "$f" "$work/bravo/spool/"
+    echo "^$work/bravo/spool/$(basename "$f")" >>"$(flow_file bravo hub)"
+  done
+  binkd_poll bravo hub
+  import hub
+  binkd_poll alpha hub
+  import alpha
+  after=$(for board in "${BOARDS[@]}"; do sysop "$board" league --format json; done)
+  [ "$before" = "$after" ] || fail "a packet sent again changed the standings"
+  for f in "$work/sent-late"/*; do
+    ls "$work/hub/game/league/bad/$(basename "$f")"* >/dev/null 2>&1 ||
+      fail "the hub did not move aside $(basename "$f") sent again"
+    grep -F "$(basename "$f")" "$work/hub/game/krm.log" | grep -qi 'replay\|old' ||
+      fail "krm.log does not name $(basename "$f") as a replay"
+  done
+  [ -z "$(ls -A "$(board_mail hub)/inbound")" ] || fail "the hub's inbound keeps a file"
+  check_league "a replay later"
+  echo "PASS: a board down for two days catches up, and nothing counts twice"
 }
 
 "$mode"
