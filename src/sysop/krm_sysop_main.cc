@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "sysop/accounts_command.h"
+#include "sysop/league_command.h"
 #include "sysop/robots_cli.h"
 #include "sysop/sysop_commands.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
       addRobotsSubcommands(app, read),
       addFreeSubcommand(app, read),
       addMaintSubcommand(app, read, clock),
+      addLeagueSubcommands(app, read),
   };
 
   try {

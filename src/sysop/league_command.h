@@ -1,0 +1,25 @@
+// krm-sysop league: the league of league.conf (league/league_config.h).
+//
+//   league [--format text|json]   the league's standings: every board's commanders ranked
+//                                 together, the computer commanders apart, the boards by total
+//   league keygen                 this board's key pair, league.key and league.pub
+//   league import                 the packets and member lists in binkd's inbound
+#pragma once
+
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "base/clock.h"
+#include "sysop/robots_cli.h"
+#include "sysop/sysop_commands.h"
+
+namespace krm::sysop {
+
+CommandResult leagueKeygenCommand(const ReadOptions& opts);
+CommandResult leagueShowCommand(const ReadOptions& opts, const std::string& format);
+CommandResult leagueImportCommand(const ReadOptions& opts, std::time_t now);
+
+SubcommandRun addLeagueSubcommands(CLI::App& app, const ReadOptions& read);
+
+}  // namespace krm::sysop
