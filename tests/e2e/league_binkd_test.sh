@@ -149,7 +149,8 @@ make_league() {
     make_game "$work/$board/game"
     sysop "$board" robots add "${COMMANDERS[$board]}" --level normal >/dev/null ||
       fail "robots add on $board"
-    KEY[$board]=$(sysop "$board" league keygen | tail -n 1) || fail "league keygen on $board"
+    KEY[$board]=$(sysop "$board" league keygen 2>"$work/$board/keygen.err") ||
+      fail "league keygen on $board: $(cat "$work/$board/keygen.err")"
     [ "$(stat -c %a "$work/$board/game/league.key")" = 600 ] ||
       fail "$board's league.key is not mode 600"
     TURNS[$board]=0
