@@ -2,6 +2,7 @@
 
 #include "door/notice.h"
 #include "door/output.h"
+#include "league/exchange.h"
 #include "state/state_files.h"
 #include "sysop/bulletin.h"
 
@@ -103,10 +104,12 @@ bool commitChanges(Context& ctx, GameSession& game) {
     same = game.onDisk[i] && *game.onDisk[i] == images[i].bytes;
   }
   if (same) return false;
+  const bool dailyTurn = ctx.state.turn.pending;
   commitFiles(game.dir, images);
   ctx.state.turn.pending = false;
   for (size_t i = 0; i < kWorldFileCount; ++i) game.onDisk[i] = images[i].bytes;
   game.stamp = GenerationStamp::take(game.dir);
+  if (dailyTurn) league::sendStandings(game.dir, ctx.state, std::time(nullptr), "krm", 1.0);
   sysop::refreshBulletins(game.dir, ctx.state);
   return true;
 }

@@ -2,13 +2,18 @@
 
 #include <memory>
 
+#include "league/exchange.h"
 #include "league/keys.h"
 #include "league/league_config.h"
+#include "league/league_store.h"
+#include "league/league_view.h"
 #include "sysop/locked_game.h"
 
 namespace krm::sysop {
 
 namespace {
+
+constexpr const char* kNoLeague = "no league.conf in the game directory: this game is in no league";
 
 // league.conf's problems as krm-sysop reports them, one line each.
 std::string configErrors(const league::LeagueSetup& setup) {
@@ -38,25 +43,33 @@ CommandResult leagueKeygenCommand(const ReadOptions& opts) {
 }
 
 CommandResult leagueShowCommand(const ReadOptions& opts, const std::string& format) {
-  (void)format;
-  const league::LeagueSetup setup = league::readLeagueConfig(opts.dir);
-  if (!setup.present) {
-    return failure(kExitFindings, std::string("no ") + league::kLeagueConfigFile +
-                                      " here: this game is in no league");
-  }
-  if (!setup.parsed.problems.empty()) return {kExitFindings, "", configErrors(setup)};
-  return {};
+  return guarded([&]() -> CommandResult {
+    const league::LeagueSetup setup = league::readLeagueConfig(opts.dir);
+    if (!setup.present) return failure(kExitFindings, kNoLeague);
+    if (!setup.parsed.problems.empty()) return {kExitFindings, "", configErrors(setup)};
+    league::StoredStandings stored = league::readStandings(opts.dir);
+    if (!stored.problem.empty()) return failure(kExitFindings, stored.problem);
+    stored.standings.league = setup.parsed.config.league;
+    return {0,
+            league::renderLeague(stored.standings, format == "json" ? league::LeagueFormat::kJson
+                                                                    : league::LeagueFormat::kText),
+            ""};
+  });
 }
 
 CommandResult leagueImportCommand(const ReadOptions& opts, std::time_t now) {
-  (void)now;
-  const league::LeagueSetup setup = league::readLeagueConfig(opts.dir);
-  if (!setup.present) {
-    return failure(kExitFindings, std::string("no ") + league::kLeagueConfigFile +
-                                      " here: this game is in no league");
-  }
-  if (!setup.parsed.problems.empty()) return {kExitFindings, "", configErrors(setup)};
-  return {};
+  const league::LeagueReport report =
+      league::importInbound(opts.dir, now, "krm-sysop league import");
+  if (!report.configured) return failure(kExitFindings, kNoLeague);
+  return reportResult(report);
+}
+
+CommandResult reportResult(const league::LeagueReport& report) {
+  CommandResult r;
+  for (const std::string& line : report.said) r.out += line + "\n";
+  for (const std::string& line : report.problems) r.err += "krm-sysop: " + line + "\n";
+  if (!report.problems.empty()) r.exitCode = kExitFindings;
+  return r;
 }
 
 SubcommandRun addLeagueSubcommands(CLI::App& app, const ReadOptions& read) {

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "base/clock.h"
+#include "league/exchange.h"
 #include "sysop/robots_cli.h"
 #include "sysop/sysop_commands.h"
 
@@ -19,6 +20,9 @@ namespace krm::sysop {
 CommandResult leagueKeygenCommand(const ReadOptions& opts);
 CommandResult leagueShowCommand(const ReadOptions& opts, const std::string& format);
 CommandResult leagueImportCommand(const ReadOptions& opts, std::time_t now);
+
+// The report's lines: what was done on standard output, problems on standard error (exit 1).
+CommandResult reportResult(const league::LeagueReport& report);
 
 SubcommandRun addLeagueSubcommands(CLI::App& app, const ReadOptions& read);
 

@@ -4,6 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "base/io_error.h"
+#include "league/exchange.h"
 #include "robots/robot_turn.h"
 #include "state/game_lock.h"
 #include "state/seating.h"
@@ -126,6 +127,13 @@ CommandResult maintCommand(const ReadOptions& opts, const Clock& clock, std::tim
     std::vector<std::string> freed;
     const BulletinConfig config = readGameConfig(opts.dir);
     r.out = freeInactive(opts.dir, g->state, config.freeAfterDays, now, freed);
+    // The league's packets first, so that the turn's own packet follows what came in.
+    const league::LeagueReport imported = league::importInbound(opts.dir, now, who.name);
+    auto tell = [&r](const league::LeagueReport& report) {
+      for (const std::string& line : report.said) r.out += line + "\n";
+      for (const std::string& line : report.problems) r.err += "krm-sysop: " + line + "\n";
+    };
+    tell(imported);
     const int today = clock.now().dayOfMonth;
     if (storedDay(g->state.turn) == today) {
       if (!freed.empty()) {
@@ -152,6 +160,7 @@ CommandResult maintCommand(const ReadOptions& opts, const Clock& clock, std::tim
     g->state.turn.pending = false;
     for (const std::string& e : freed) log.append(who, e);
     log.append(who, "daily turn run");
+    tell(league::sendStandings(opts.dir, g->state, now, who.name));
     refreshBulletins(opts.dir, g->state, now);
     r.out += "Daily turn of day " + std::to_string(today) + " run and saved.\n";
     return r;
