@@ -24,7 +24,7 @@ set_tests_properties(e2e_telnet_serve PROPERTIES TIMEOUT 240)
 
 # The league over Debian's binkd, three boards on loopback ports: the mail itself, several days
 # of a league, and a board that is down for two days.
-foreach(mode transport)
+foreach(mode transport days catchup)
   add_test(NAME e2e_league_binkd_${mode}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/league_binkd_test.sh ${mode})
   set_tests_properties(e2e_league_binkd_${mode} PROPERTIES

@@ -144,7 +144,7 @@ MEMBERS=(alpha bravo)
 
 make_league() {
   local board
-  COMMANDERS=([hub]=3 [alpha]=4 [bravo]=2)
+  COMMANDERS=([hub]=6 [alpha]=8 [bravo]=5)
   for board in "${BOARDS[@]}"; do
     make_game "$work/$board/game"
     sysop "$board" robots add "${COMMANDERS[$board]}" --level normal >/dev/null ||
@@ -194,9 +194,19 @@ board_rows() {
     sort
 }
 
-# league_rows BOARD: every commander of BOARD's league standings, in the same lines.
+# league_rows BOARD: every commander of BOARD's league standings, in the same lines. All of
+# them are computer commanders, which the league lists apart.
 league_rows() {
-  sysop "$1" league --format json | jq -r "$LEAGUE_ROWS" | sort
+  local json
+  json=$(sysop "$1" league --format json) || return 1
+  jq -e '.commanders == []' <<<"$json" >/dev/null || fail "$1 lists a computer commander as a caller"
+  jq -r '.computers[] | "\(.address) \(.slot) \(.score) \(.name)"' <<<"$json" | sort
+}
+
+# league_numbers BOARD: the number of the last packet BOARD's league took of each board, as
+# lines "ADDRESS NUMBER", sorted.
+league_numbers() {
+  sysop "$1" league --format json | jq -r '.boards[] | "\(.address) \(.number)"' | sort
 }
 
 # check_league WHEN [BOARD...]: every board's (or each named board's) league standings hold every commander of the three boards
@@ -216,6 +226,18 @@ check_league() {
     [ "$got" = "$expected" ] ||
       fail "$when: the league standings of $board differ (< league, > boards):
 $(diff <(echo "$got") <(echo "$expected"))"
+  done
+  # Each board's last packet is the one of its last daily turn: one packet a turn, each once.
+  expected=$(for board in "${BOARDS[@]}"; do
+    if [ -f "$work/stale.$board" ]; then
+      echo "${BOARD_ADDR[$board]} $(cat "$work/stale.$board.turns")"
+    else
+      echo "${BOARD_ADDR[$board]} ${TURNS[$board]}"
+    fi
+  done | sort)
+  for board in "$@"; do
+    got=$(league_numbers "$board")
+    [ "$got" = "$expected" ] || fail "$when: $board took the packets $got, not $expected"
   done
 }
 
@@ -246,12 +268,12 @@ days() {
   local board day
   for board in "${BOARDS[@]}"; do binkd_start "$board"; done
   make_league
-  for day in 1 2 3 4; do
+  for day in 1 2 3 4 5 6; do
     league_day alpha bravo
     check_league "day $day"
   done
   no_refusals
-  echo "PASS: four days of a league of three boards over binkd"
+  echo "PASS: six days of a league of three boards over binkd"
 }
 
 # flow_copy FROM TO DIR: copies of the files that FROM's flow file for TO names now.
@@ -271,6 +293,7 @@ catchup() {
   # bravo's binkd is down for two days; its maint still runs, the others go on.
   binkd_stop bravo
   board_rows bravo >"$work/stale.bravo"
+  echo "${TURNS[bravo]}" >"$work/stale.bravo.turns"
   for day in 2 3; do
     league_day alpha
     binkd_poll hub bravo # the hub's call finds nobody
