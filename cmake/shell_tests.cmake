@@ -23,8 +23,8 @@ endforeach()
 set_tests_properties(e2e_telnet_serve PROPERTIES TIMEOUT 240)
 
 # The league over Debian's binkd, three boards on loopback ports: the mail itself, several days
-# of a league, and a board that is down for two days.
-foreach(mode transport days catchup)
+# of a league, a board that is down for two days, and binkd and the games as two users.
+foreach(mode transport days catchup users)
   add_test(NAME e2e_league_binkd_${mode}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/league_binkd_test.sh ${mode})
   set_tests_properties(e2e_league_binkd_${mode} PROPERTIES

@@ -13,6 +13,8 @@
 # flags, inbounds) is set in its configuration to the test's directory, nothing under /var.
 
 BINKD=${BINKD:-/usr/sbin/binkd}
+# A command prefix that runs binkd as another user (setpriv ...); empty: as the test's user.
+BINKD_AS=()
 declare -A BOARD_ADDR=() BOARD_PORT=() BOARD_PID=()
 BINKD_ROOT=""
 
@@ -69,7 +71,7 @@ binkd_link() {
 binkd_start() {
   local name=$1 mail i
   mail=$(board_mail "$name")
-  "$BINKD" -q -s "$mail/binkd.cfg" >>"$mail/binkd.out" 2>&1 &
+  "${BINKD_AS[@]}" "$BINKD" -q -s "$mail/binkd.cfg" >>"$mail/binkd.out" 2>&1 &
   BOARD_PID[$name]=$!
   for ((i = 0; i < 100; i++)); do
     port_listening "${BOARD_PORT[$name]}" && return 0
@@ -104,7 +106,7 @@ binkd_stop_all() {
 binkd_poll() {
   local from=$1 to=$2 mail
   mail=$(board_mail "$from")
-  timeout 60 "$BINKD" -q -p -P "${BOARD_ADDR[$to]}@league" "$mail/binkd.cfg" \
+  timeout 60 "${BINKD_AS[@]}" "$BINKD" -q -p -P "${BOARD_ADDR[$to]}@league" "$mail/binkd.cfg" \
     >>"$mail/binkd.out" 2>&1 || fail "binkd poll from $from to $to did not end"
 }
 

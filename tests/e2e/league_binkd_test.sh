@@ -11,6 +11,8 @@
 #              commander of all three with the scores of that board's own standings
 #   catchup    as days, with bravo's binkd down for two days: when it is back it catches up,
 #              and nothing counts twice
+#   users      as days, with each binkd running as its own user and each game as another,
+#              sharing the mail and game directories through binkd's group
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -19,11 +21,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 mode=${1:-}
 case "$mode" in
   transport) ;;
-  days | catchup)
+  days | catchup | users)
     need_env KRM_INIT_BIN KRM_SYSOP_BIN KRM_SOURCE_DIR
     need_tool jq
     ;;
-  *) fail "usage: league_binkd_test.sh transport|days|catchup" ;;
+  *) fail "usage: league_binkd_test.sh transport|days|catchup|users" ;;
 esac
 need_binkd
 need_tool timeout
@@ -124,11 +126,15 @@ transport() {
 
 # --- the league: a KRM game per board ---
 
+# A command prefix that runs krm-sysop as the game's user; empty: as the test's user.
+GAME_AS=()
 sysop() {
   local board=$1
   shift
-  "$KRM_SYSOP_BIN" -d "$work/$board/game" "$@"
+  "${GAME_AS[@]}" "$KRM_SYSOP_BIN" -d "$work/$board/game" "$@"
 }
+# own_game BOARD: called on a new game before its first krm-sysop.
+own_game() { :; }
 
 # The day of the month other than today's, written as the game's last turn: the next maint
 # runs a daily turn, as on the next day.
@@ -147,6 +153,7 @@ make_league() {
   COMMANDERS=([hub]=6 [alpha]=8 [bravo]=5)
   for board in "${BOARDS[@]}"; do
     make_game "$work/$board/game"
+    own_game "$board"
     sysop "$board" robots add "${COMMANDERS[$board]}" --level normal >/dev/null ||
       fail "robots add on $board"
     KEY[$board]=$(sysop "$board" league keygen 2>"$work/$board/keygen.err") ||
@@ -225,7 +232,8 @@ check_league() {
     got=$(league_rows "$board") || fail "$when: krm-sysop league on $board failed"
     [ "$got" = "$expected" ] ||
       fail "$when: the league standings of $board differ (< league, > boards):
-$(diff <(echo "$got") <(echo "$expected"))"
+$(diff <(echo "$got") <(echo "$expected"))
+$(mail_trouble)"
   done
   # Each board's last packet is the one of its last daily turn: one packet a turn, each once.
   expected=$(for board in "${BOARDS[@]}"; do
@@ -241,10 +249,22 @@ $(diff <(echo "$got") <(echo "$expected"))"
   done
 }
 
-# no_refusals: nothing went into any board's league/bad/ and no inbound keeps a file.
-no_refusals() {
+# mail_trouble: what the boards' binkd logged as errors, for a failure's message.
+mail_trouble() {
   local board
   for board in "${BOARDS[@]}"; do
+    grep -h '^[?!]' "$(board_mail "$board")/binkd.log" 2>/dev/null | sed "s/^/binkd $board: /" |
+      sort -u -k2 | head -5
+  done
+}
+
+# no_refusals: nothing went into any board's league/bad/, no inbound keeps a file, and
+# binkd sent every packet (no flow file, nothing left in the game's spool of packets).
+no_refusals() {
+  local board left
+  for board in "${BOARDS[@]}"; do
+    left=$(find "$work/$board/game/league/out" "$(board_mail "$board")/outbound" -type f)
+    [ -z "$left" ] || fail "$board keeps what should have been sent and deleted: $left"
     [ -z "$(ls -A "$work/$board/game/league/bad" 2>/dev/null)" ] ||
       fail "$board refused: $(ls "$work/$board/game/league/bad"); $(grep -i league "$work/$board/game/krm.log")"
     [ -z "$(ls -A "$(board_mail "$board")/inbound")" ] ||
@@ -274,6 +294,38 @@ days() {
   done
   no_refusals
   echo "PASS: six days of a league of three boards over binkd"
+}
+
+# The league with binkd as its own user (Debian's ftn) and the games as another (nobody), as
+# the README sets them up: the mail directories and the game directories shared through
+# binkd's group, setgid, and the game's commands run with umask 002.
+users() {
+  local board ftn_gid
+  [ "$(id -u)" = 0 ] || skip "the league of two users needs root to run as them"
+  id ftn >/dev/null 2>&1 || skip "binkd's user ftn is missing (Debian's binkd package makes it)"
+  id nobody >/dev/null 2>&1 || skip "the user nobody is missing"
+  need_tool setpriv
+  ftn_gid=$(id -g ftn)
+  chmod 755 "$work"
+  BINKD_AS=(setpriv --reuid=ftn --regid=ftn --init-groups)
+  GAME_AS=(setpriv --reuid=nobody --regid="$(id -g nobody)" --groups="$ftn_gid"
+    sh -c 'umask 002 && exec "$@"' sh)
+  own_game() {
+    chown -R nobody:ftn "$work/$1/game"
+    chmod 2775 "$work/$1/game"
+  }
+  for board in "${BOARDS[@]}"; do
+    chown -R ftn:ftn "$(board_mail "$board")"
+    chmod 2775 "$(board_mail "$board")"/{outbound,inbound}
+    binkd_start "$board"
+  done
+  make_league
+  for day in 1 2 3; do
+    league_day alpha bravo
+    check_league "day $day"
+  done
+  no_refusals
+  echo "PASS: a league with binkd as ftn and the games as nobody"
 }
 
 # flow_copy FROM TO DIR: copies of the files that FROM's flow file for TO names now.
