@@ -18,7 +18,7 @@ namespace krm::league {
 
 namespace {
 
-constexpr mode_t kFlowFileMode = 0644;
+constexpr mode_t kFlowFileMode = 0664;  // less the umask: binkd of the outbound's group rewrites it
 constexpr size_t kFlowFileLimit = 4 * 1024 * 1024;
 constexpr auto kBusyPoll = std::chrono::milliseconds(50);
 
