@@ -13,6 +13,9 @@
 #include "base/config_lines.h"
 #include "base/io_error.h"
 #include "base/whole_number.h"
+#include "league/league_config.h"
+#include "league/league_store.h"
+#include "league/league_view.h"
 #include "login/account_range.h"
 #include "sysop/game_files.h"
 
@@ -23,10 +26,38 @@ namespace {
 struct Key {
   std::string_view name;
   BulletinFormat format;
+  bool league;
 };
-constexpr std::array<Key, 3> kKeys = {{{"bulletin-text", BulletinFormat::kText},
-                                       {"bulletin-ansi", BulletinFormat::kAnsi},
-                                       {"bulletin-json", BulletinFormat::kJson}}};
+constexpr std::array<Key, 6> kKeys = {{{"bulletin-text", BulletinFormat::kText, false},
+                                       {"bulletin-ansi", BulletinFormat::kAnsi, false},
+                                       {"bulletin-json", BulletinFormat::kJson, false},
+                                       {"bulletin-league-text", BulletinFormat::kText, true},
+                                       {"bulletin-league-ansi", BulletinFormat::kAnsi, true},
+                                       {"bulletin-league-json", BulletinFormat::kJson, true}}};
+
+league::LeagueFormat leagueFormat(BulletinFormat f) {
+  switch (f) {
+    case BulletinFormat::kAnsi:
+      return league::LeagueFormat::kAnsi;
+    case BulletinFormat::kJson:
+      return league::LeagueFormat::kJson;
+    case BulletinFormat::kText:
+      break;
+  }
+  return league::LeagueFormat::kText;
+}
+
+// The league's standings as a bulletin shows them; nullopt without a league.conf that can be
+// used or with a damaged league.json.
+std::optional<std::string> leagueBulletin(const std::filesystem::path& dir, BulletinFormat f,
+                                          std::time_t now) {
+  const league::LeagueSetup setup = league::readLeagueConfig(dir);
+  if (!setup.present || !setup.parsed.problems.empty()) return std::nullopt;
+  league::StoredStandings stored = league::readStandings(dir);
+  if (!stored.problem.empty()) return std::nullopt;
+  stored.standings.league = setup.parsed.config.league;
+  return league::renderLeague(stored.standings, leagueFormat(f), now);
+}
 
 constexpr std::string_view kFreeAfterDaysKey = "free-after-days";
 constexpr long long kFreeAfterDaysMax = 3650;
@@ -69,7 +100,7 @@ BulletinConfig parseBulletinConfig(std::string_view bytes) {
     } else if (value.find('\0') != std::string_view::npos) {
       config.problems.push_back({number, "names a file with a NUL byte"});
     } else {
-      config.targets.push_back({known->format, std::string(value)});
+      config.targets.push_back({known->format, std::string(value), known->league});
     }
   }
   std::stable_sort(config.problems.begin(), config.problems.end(),
@@ -95,8 +126,14 @@ int refreshBulletins(const std::filesystem::path& dir, const GameState& state,
     for (const BulletinTarget& t : config.targets) {
       try {
         const std::filesystem::path path = t.path;
-        writeFileAtomically(path.is_absolute() ? path : dir / path,
-                            renderStandings(state, t.format, now));
+        std::optional<std::string> text;
+        if (t.league) {
+          text = leagueBulletin(dir, t.format, now);
+          if (!text) continue;  // no league here (krm-sysop check says so)
+        } else {
+          text = renderStandings(state, t.format, now);
+        }
+        writeFileAtomically(path.is_absolute() ? path : dir / path, *text);
       } catch (...) {
         ++failed;
       }

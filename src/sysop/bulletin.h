@@ -7,6 +7,9 @@
 //   bulletin-text = FILE   plain ASCII standings, at most 80 columns (a .ASC bulletin)
 //   bulletin-ansi = FILE   the same in the door's colours and code page 437 (an .ANS one)
 //   bulletin-json = FILE   the standings as JSON for web pages and scripts
+//   bulletin-league-text = FILE, bulletin-league-ansi = FILE, bulletin-league-json = FILE
+//                          the league's standings (league/league_view.h) in the same three
+//                          forms, from league.json; written only in a game with league.conf
 //   free-after-days = N    krm-sysop maint frees the slot of a caller whom krm.log has not
 //                          seen for N days (1..3650); without it, nobody is freed
 //   login-accounts = LOW-HIGH   the login's account numbers (login/account_range.h), not a
@@ -32,7 +35,8 @@ namespace krm::sysop {
 
 struct BulletinTarget {
   BulletinFormat format;
-  std::string path;  // as written in krm.conf
+  std::string path;     // as written in krm.conf
+  bool league = false;  // the league's standings rather than this game's
 };
 
 struct ConfigProblem {

@@ -7,6 +7,7 @@
 #include "league/league_config.h"
 #include "league/league_store.h"
 #include "league/league_view.h"
+#include "sysop/bulletin.h"
 #include "sysop/locked_game.h"
 
 namespace krm::sysop {
@@ -25,6 +26,48 @@ std::string configErrors(const league::LeagueSetup& setup) {
 }
 
 }  // namespace
+
+std::vector<Finding> checkLeague(const std::filesystem::path& dir) {
+  std::vector<Finding> out;
+  const league::LeagueSetup setup = league::readLeagueConfig(dir);
+  const std::string conf = league::kLeagueConfigFile;
+  if (!setup.present) {
+    for (const BulletinTarget& t : readGameConfig(dir).targets) {
+      if (!t.league) continue;
+      out.push_back({std::string(kConfigFile),
+                     "names the league bulletin " + t.path +
+                         ", but this game has no league.conf, so it is never written",
+                     "join a league (league.conf) or remove the line"});
+    }
+    return out;
+  }
+  for (const league::ConfigProblem& p : setup.parsed.problems) {
+    out.push_back({p.line > 0 ? conf + " line " + std::to_string(p.line) : conf,
+                   p.text + ", so the board sends and takes nothing",
+                   "fix it as the comments of league.conf's documentation say "
+                   "(krm-sysop league --help)"});
+  }
+  const league::LoadedSecret secret = league::readSecretKey(dir);
+  if (!secret.key) {
+    out.push_back({league::kSecretKeyFile, secret.problem + ", so no packet is signed or sent",
+                   "run krm-sysop league keygen, or chmod 600 league.key"});
+  }
+  const league::StoredStandings stored = league::readStandings(dir);
+  if (!stored.problem.empty()) {
+    out.push_back({league::kStandingsFile, stored.problem, "move it away"});
+  }
+  if (setup.parsed.problems.empty()) {
+    const league::LeagueConfig& c = setup.parsed.config;
+    for (const auto& [key, path] : {std::pair{"inbound", c.inbound}, {"outbound", c.outbound}}) {
+      std::error_code ec;
+      if (!std::filesystem::is_directory(path, ec)) {
+        out.push_back({conf, std::string(key) + " " + path.string() + " is not a directory",
+                       "name the directory as binkd's configuration does"});
+      }
+    }
+  }
+  return out;
+}
 
 CommandResult leagueKeygenCommand(const ReadOptions& opts) {
   const league::KeyResult made = league::generateKeys(opts.dir);

@@ -1,3 +1,4 @@
+#include "sysop/league_command.h"
 #include "sysop/sysop_commands.h"
 
 #include <optional>
@@ -91,6 +92,7 @@ CommandResult checkCommand(const ReadOptions& read) {
   std::vector<Finding> findings = checkGame(*files);
   try {
     for (Finding& f : checkOwnership(readOwnership(read.dir))) findings.push_back(std::move(f));
+    for (Finding& f : checkLeague(read.dir)) findings.push_back(std::move(f));
   } catch (const IoError& e) {
     return failure(kExitBusy, e.what());
   }
