@@ -67,11 +67,13 @@ binkd_link() {
     >>"$(board_mail "$b")/binkd.cfg"
 }
 
-# binkd_start NAME: the board's binkd listens (server only; calls are the polls below).
+# binkd_start NAME [calls]: the board's binkd listens (server only; calls are the polls
+# below), or with "calls" also calls by itself whoever its outbound holds mail for.
 binkd_start() {
-  local name=$1 mail i
+  local name=$1 mail i role=-s
+  [ "${2:-}" != calls ] || role=-q
   mail=$(board_mail "$name")
-  "${BINKD_AS[@]}" "$BINKD" -q -s "$mail/binkd.cfg" >>"$mail/binkd.out" 2>&1 &
+  "${BINKD_AS[@]}" "$BINKD" -q "$role" "$mail/binkd.cfg" >>"$mail/binkd.out" 2>&1 &
   BOARD_PID[$name]=$!
   for ((i = 0; i < 100; i++)); do
     port_listening "${BOARD_PORT[$name]}" && return 0
@@ -108,6 +110,21 @@ binkd_poll() {
   mail=$(board_mail "$from")
   timeout 60 "${BINKD_AS[@]}" "$BINKD" -q -p -P "${BOARD_ADDR[$to]}@league" "$mail/binkd.cfg" \
     >>"$mail/binkd.out" 2>&1 || fail "binkd poll from $from to $to did not end"
+}
+
+# binkd_sent NAME...: waits until the named boards' outbounds hold nothing (no flow file,
+# no busy flag): their running binkd has sent all.
+binkd_sent() {
+  local name i left
+  for ((i = 0; i < 300; i++)); do
+    left=""
+    for name in "$@"; do
+      left+=$(find "$(board_mail "$name")/outbound" -name '*.flo' -o -name '*.bsy' -o -name '*.csy')
+    done
+    [ -n "$left" ] || return 0
+    sleep 0.1
+  done
+  fail "binkd did not send by itself: $left"
 }
 
 # flow_file FROM TO: the normal flow file in FROM's outbound for TO (net and node in hex).

@@ -7,8 +7,9 @@
 #              a caller with a wrong password or without one gets nothing into the inbound
 #              that the league reads
 #   days       three KRM games with computer commanders in a league: after each of several
-#              days of maint, polls and imports every board's league standings list every
-#              commander of all three with the scores of that board's own standings
+#              days of maint, binkd polls (then binkd running and calling by itself) and
+#              imports, every board's league standings list every commander of all three with
+#              the scores of that board's own standings
 #   catchup    as days, with bravo's binkd down for two days: when it is back it catches up,
 #              and nothing counts twice
 #   users      as days, with each binkd running as its own user and each game as another,
@@ -284,16 +285,36 @@ league_day() {
   for board in "$@"; do import "$board"; done
 }
 
+# league_day_running: a day of the league with every binkd running and calling by itself:
+# maint on every board, the hub takes the packets once binkd has carried them, and the members
+# once it has carried what the hub passed on.
+league_day_running() {
+  local board
+  for board in "${BOARDS[@]}"; do maint_day "$board"; done
+  binkd_sent "${BOARDS[@]}"
+  import hub
+  binkd_sent "${BOARDS[@]}"
+  for board in "${MEMBERS[@]}"; do import "$board"; done
+}
+
 days() {
   local board day
   for board in "${BOARDS[@]}"; do binkd_start "$board"; done
   make_league
-  for day in 1 2 3 4 5 6; do
+  for day in 1 2 3; do
     league_day alpha bravo
-    check_league "day $day"
+    check_league "day $day, polls"
+  done
+  for board in "${BOARDS[@]}"; do
+    binkd_stop "$board"
+    binkd_start "$board" calls
+  done
+  for day in 4 5 6; do
+    league_day_running
+    check_league "day $day, binkd calling"
   done
   no_refusals
-  echo "PASS: six days of a league of three boards over binkd"
+  echo "PASS: six days of a league of three boards over binkd, three polled, three called"
 }
 
 # The league with binkd as its own user (Debian's ftn) and the games as another (nobody), as
