@@ -1,5 +1,5 @@
-#include "sysop/league_command.h"
 #include "sysop/sysop_commands.h"
+#include "sysop/league_command.h"
 
 #include <optional>
 

@@ -31,9 +31,10 @@ struct MemberGame {
     pub = made.out.substr(0, made.out.size() - 1);
     g.dir.write("league.conf",
                 "league = Tank Wars\nboard = Member Board\naddress = 21:1/101\nhub = 21:1/100\n"
-                "outbound = " + (mail / "outbound").string() +
-                    "\ninbound = " + (mail / "inbound").string() + "\nmember = 21:1/100 " +
-                    league::toBase64(hub.pub.data(), hub.pub.size()) + " The Hub\n");
+                "outbound = " +
+                    (mail / "outbound").string() + "\ninbound = " + (mail / "inbound").string() +
+                    "\nmember = 21:1/100 " + league::toBase64(hub.pub.data(), hub.pub.size()) +
+                    " The Hub\n");
   }
   std::filesystem::path dir() const { return g.dir.path(); }
 
@@ -66,13 +67,14 @@ TEST(LeagueProgram, EveryLeagueCommandHasHelpAndAGameWithoutALeagueSaysSo) {
 
 TEST(LeagueProgram, MaintTakesTheInboundThenSendsTheTurnsPacket) {
   MemberGame m;
-  m.g.dir.write("krm.conf", "bulletin-league-text = league.asc\nbulletin-league-json = league.js\n");
+  m.g.dir.write("krm.conf",
+                "bulletin-league-text = league.asc\nbulletin-league-json = league.js\n");
   m.hub.state.players[1].score = 12345;
   std::filesystem::create_directories(m.mail / "inbound");
-  const std::string hubPacket = league::encodePacket(
-      {"Tank Wars", "The Hub", m.hub.address, 1, "2026-12-29",
-       league::commandersOf(m.hub.state, {})},
-      m.hub.secret);
+  const std::string hubPacket =
+      league::encodePacket({"Tank Wars", "The Hub", m.hub.address, 1, "2026-12-29",
+                            league::commandersOf(m.hub.state, {})},
+                           m.hub.secret);
   std::ofstream(m.mail / "inbound" / "krm_21_1_100_000001.klp") << hubPacket;
 
   const ShellRun r = sysop(m.dir(), "maint");
@@ -127,8 +129,8 @@ TEST(LeagueProgram, CheckNamesEveryLeagueProblem) {
             "so no packet is signed or sent; run krm-sysop league keygen, or chmod 600 "
             "league.key\n");
   // Without the bad line the missing inbound is named.
-  m.g.dir.write("league.conf", m.g.dir.read("league.conf").substr(
-                                   0, m.g.dir.read("league.conf").find("colour")));
+  m.g.dir.write("league.conf",
+                m.g.dir.read("league.conf").substr(0, m.g.dir.read("league.conf").find("colour")));
   ASSERT_EQ(chmod((m.dir() / "league.key").c_str(), 0600), 0);
   EXPECT_EQ(sysop(m.dir(), "check").out,
             "league.conf: inbound " + (m.mail / "inbound").string() +

@@ -12,11 +12,12 @@ namespace {
 LeagueStandings twoBoards() {
   LeagueStandings s;
   s.league = "Tank Wars";
-  s.boards.push_back({{21, 1, 100},
-                      "The Hub",
-                      4,
-                      "2026-12-28",
-                      {{1, 500, false, "Alpha"}, {2, 9000, true, "Tin Can"}, {3, 300, false, "Bob"}}});
+  s.boards.push_back(
+      {{21, 1, 100},
+       "The Hub",
+       4,
+       "2026-12-28",
+       {{1, 500, false, "Alpha"}, {2, 9000, true, "Tin Can"}, {3, 300, false, "Bob"}}});
   s.boards.push_back({{21, 1, 101},
                       "Pipe|Board",
                       9,
