@@ -42,8 +42,8 @@ sysname "KRM test board $name"
 sysop "Test Sysop"
 location "loopback"
 nodeinfo 115200,TCP,BINKP
+listen 127.0.0.1:$port
 bindaddr 127.0.0.1
-iport $port
 log $mail/binkd.log
 loglevel 4
 conlog 0
@@ -67,16 +67,32 @@ binkd_link() {
     >>"$(board_mail "$b")/binkd.cfg"
 }
 
+# loopback_only PORT: whatever listens on PORT listens on 127.0.0.1 alone (IPv4 or IPv6).
+loopback_only() {
+  local hex
+  hex=$(printf '%04X' "$1")
+  awk -v p="$hex" '$4 == "0A" && $2 ~ ":" p "$" && $2 != "0100007F:" p { bad = 1 }
+    END { exit bad }' /proc/net/tcp /proc/net/tcp6 2>/dev/null
+}
+
 # binkd_start NAME [calls]: the board's binkd listens (server only; calls are the polls
 # below), or with "calls" also calls by itself whoever its outbound holds mail for.
 binkd_start() {
-  local name=$1 mail i role=-s
+  local name=$1 mail i role=-s before
   [ "${2:-}" != calls ] || role=-q
   mail=$(board_mail "$name")
+  before=0
+  [ ! -f "$mail/binkd.log" ] || before=$(wc -l <"$mail/binkd.log")
   "${BINKD_AS[@]}" "$BINKD" -q "$role" "$mail/binkd.cfg" >>"$mail/binkd.out" 2>&1 &
   BOARD_PID[$name]=$!
+  # Its own log says that it listens: another program on the port would not.
   for ((i = 0; i < 100; i++)); do
-    port_listening "${BOARD_PORT[$name]}" && return 0
+    if [ "$(tail -n "+$((before + 1))" "$mail/binkd.log" 2>/dev/null |
+      grep -cF "listen on 127.0.0.1:${BOARD_PORT[$name]}")" != 0 ]; then
+      loopback_only "${BOARD_PORT[$name]}" ||
+        fail "binkd of board $name listens on more than the loopback address"
+      return 0
+    fi
     kill -0 "${BOARD_PID[$name]}" 2>/dev/null || break
     sleep 0.1
   done
