@@ -196,10 +196,7 @@ void refuse(Run& run, const Arrival& a, const std::string& reason) {
   const std::filesystem::path from = run.config.inbound / a.name;
   std::string target;
   try {
-    const std::filesystem::path bad = leaguePath(run.dir, kBadDir);
-    if (::mkdir(bad.c_str(), 0775) != 0 && errno != EEXIST) {
-      throw IoError(errno, "create", bad.string());
-    }
+    const std::filesystem::path bad = leagueSubdirectory(run.dir, kBadDir);
     std::error_code ec;
     target = a.name;
     for (int n = 1; std::filesystem::exists(bad / target, ec); ++n) {

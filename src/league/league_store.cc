@@ -146,6 +146,11 @@ std::filesystem::path leaguePath(const std::filesystem::path& dir, const std::st
   return madeDirectory(dir, kLeagueDir) / name;
 }
 
+std::filesystem::path leagueSubdirectory(const std::filesystem::path& dir,
+                                         const std::string& name) {
+  return madeDirectory(madeDirectory(dir, kLeagueDir), name);
+}
+
 std::filesystem::path spoolFor(const std::filesystem::path& dir, const FtnAddress& to) {
   const std::filesystem::path out = madeDirectory(dir / kLeagueDir, kOutDir);
   return madeDirectory(

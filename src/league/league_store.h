@@ -62,6 +62,8 @@ void writeStandings(const std::filesystem::path& dir, const LeagueStandings& s);
 
 // dir/league/NAME, with the directory made when it is missing.
 std::filesystem::path leaguePath(const std::filesystem::path& dir, const std::string& name);
+// dir/league/NAME as a directory, made (the game directory's owner's) when missing.
+std::filesystem::path leagueSubdirectory(const std::filesystem::path& dir, const std::string& name);
 // dir/league/out/Z_N_F, made when missing.
 std::filesystem::path spoolFor(const std::filesystem::path& dir, const FtnAddress& to);
 
