@@ -279,6 +279,13 @@ no_refusals() {
 league_day() {
   local board
   for board in "${BOARDS[@]}"; do maint_day "$board"; done
+  carry_day "$@"
+}
+
+# carry_day BOARD...: the named members call the hub, the hub takes the packets, they call
+# again and take what the hub passed on.
+carry_day() {
+  local board
   for board in "$@"; do binkd_poll "$board" hub; done
   import hub
   for board in "$@"; do binkd_poll "$board" hub; done
@@ -314,7 +321,41 @@ days() {
     check_league "day $day, binkd calling"
   done
   no_refusals
-  echo "PASS: six days of a league of three boards over binkd, three polled, three called"
+
+  # A member that forges another board's packet: bravo's packet of the day with a score
+  # raised and the next number, sent to the hub by alpha's binkd with alpha's password. The
+  # hub refuses it and takes bravo's own; nobody's standings change by it. (Polled again, so
+  # that bravo's packet waits to be copied.)
+  for board in "${BOARDS[@]}"; do
+    binkd_stop "$board"
+    binkd_start "$board"
+  done
+  for board in "${BOARDS[@]}"; do maint_day "$board"; done
+  flow_copy bravo hub "$work/bravo-today"
+  forge "$work/bravo-today"/krm_*.klp "$work/alpha/spool"
+  echo "^$work/alpha/spool/$(cat "$work/forged-name")" >>"$(flow_file alpha hub)"
+  carry_day alpha bravo
+  check_league "day 7, a forged packet"
+  forged=$(cat "$work/forged-name")
+  [ ! -e "$work/alpha/spool/$forged" ] || fail "alpha's binkd did not send the forged $forged"
+  [ -f "$work/hub/game/league/bad/$forged" ] || fail "the hub did not move the forged $forged aside"
+  grep -F "$forged" "$work/hub/game/krm.log" | grep -qi 'signature' ||
+    fail "krm.log does not name the forged $forged by its signature: $(tail -3 "$work/hub/game/krm.log")"
+  echo "PASS: seven days of a league of three boards over binkd, four polled, three called"
+}
+
+# forge PACKET DIR: into DIR, PACKET with its first commander's score raised and its number
+# one on, named as that number, the signature left as it was.
+forge() {
+  local packet=$1 dir=$2 number name
+  number=$(sed -n 's/^number //p' "$packet")
+  name=$(basename "$packet" | sed "s/_0*$number\.klp\$/_$(printf %06d $((number + 1))).klp/")
+  mkdir -p "$dir"
+  sed -e "s/^number $number\$/number $((number + 1))/" \
+    -e '0,/^commander /s/^commander \([0-9]*\) [0-9]*/commander \1 999999/' \
+    "$packet" >"$dir/$name"
+  cmp -s "$packet" "$dir/$name" && fail "the forged packet is the same as bravo's"
+  echo "$name" >"$work/forged-name"
 }
 
 # The league with binkd as its own user (Debian's ftn) and the games as another (nobody), as
