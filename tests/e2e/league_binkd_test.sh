@@ -23,8 +23,9 @@ mode=${1:-}
 case "$mode" in
   transport) ;;
   days | catchup | users)
-    need_env KRM_INIT_BIN KRM_SYSOP_BIN KRM_SOURCE_DIR
+    need_env KRM_BIN KRM_INIT_BIN KRM_SYSOP_BIN KRM_SOURCE_DIR
     need_tool jq
+    need_tool tmux
     ;;
   *) fail "usage: league_binkd_test.sh transport|days|catchup|users" ;;
 esac
@@ -33,7 +34,9 @@ need_tool timeout
 
 work=$(mktemp -d)
 BINKD_ROOT=$work
+TMUX_SOCKET=krm-league-$$
 cleanup() {
+  tm kill-server 2>/dev/null || true
   binkd_stop_all
   rm -rf "$work"
 }
@@ -149,6 +152,35 @@ declare -A KEY=() COMMANDERS=() TURNS=()
 BOARDS=(hub alpha bravo)
 MEMBERS=(alpha bravo)
 
+# join_caller BOARD NAME: a caller's first visit to BOARD's game, in tmux as on a terminal:
+# the commander NAME joins, sets off at 10 Kph and quits.
+join_caller() {
+  local board=$1 name=$2 pane
+  pane=$board:0.0
+  tm new-session -d -s "$board" -x 80 -y 25 \
+    "cd $work/$board/game && ${GAME_AS[*]@Q} env TERM=ansi $KRM_BIN 1 80 25 ansi Local Sysop"
+  wait_for "$pane" '[PAUSE]'
+  tm send-keys -t "$pane" Space
+  wait_for "$pane" 'Are you sure you want to enter the game? (Y/N)'
+  tm send-keys -t "$pane" Y
+  wait_for "$pane" "Enter your commander's name >"
+  tm send-keys -t "$pane" "$name" Enter
+  until_menu "$pane"
+  # Under way, so that the daily turns score its driving.
+  tm send-keys -t "$pane" C
+  wait_for "$pane" 'Enter new course (0 - 359'
+  tm send-keys -t "$pane" 90 Enter
+  wait_for "$pane" 'Enter new speed ('
+  tm send-keys -t "$pane" 10 Enter
+  wait_for "$pane" 'New course and speed set, sir!'
+  until_menu "$pane"
+  tm send-keys -t "$pane" Q
+  wait_for "$pane" 'Are you sure? (Y/N)'
+  tm send-keys -t "$pane" Y
+  for _ in $(seq 50); do tm has-session -t "$board" 2>/dev/null || return 0; sleep 0.1; done
+  fail "the visit of $name on $board did not end"
+}
+
 make_league() {
   local board
   COMMANDERS=([hub]=6 [alpha]=8 [bravo]=5)
@@ -157,6 +189,9 @@ make_league() {
     own_game "$board"
     sysop "$board" robots add "${COMMANDERS[$board]}" --level normal >/dev/null ||
       fail "robots add on $board"
+    # One caller on each board too, apart from the computer commanders in the league.
+    join_caller "$board" "Caller-$board"
+    COMMANDERS[$board]=$((COMMANDERS[$board] + 1))
     KEY[$board]=$(sysop "$board" league keygen 2>"$work/$board/keygen.err") ||
       fail "league keygen on $board: $(cat "$work/$board/keygen.err")"
     [ "$(stat -c %a "$work/$board/game/league.key")" = 600 ] ||
@@ -195,26 +230,36 @@ import() {
   out=$(sysop "$1" league import 2>&1) || fail "league import on $1: $out"
 }
 
-# board_rows BOARD: the board's own standings as lines "ADDRESS SLOT SCORE NAME", sorted.
+# board_rows BOARD: the board's own standings as lines "ADDRESS SLOT SCORE NAME", with
+# "computer" after the address for a slot of its robots.cfg, sorted.
 board_rows() {
+  local robots
+  robots=$(awk '/^[0-9]/ { printf "%s%s", sep, $1; sep = "," }' "$work/$1/game/robots.cfg")
   sysop "$1" scores --format json |
-    jq -r --arg a "${BOARD_ADDR[$1]}" '.standings[] | "\($a) \(.slot) \(.score) \(.name)"' |
+    jq -r --arg a "${BOARD_ADDR[$1]}" --arg robots "$robots" '
+      ($robots | split(",") | map(tonumber)) as $r | .standings[] |
+      "\($a) \(if (.slot as $s | $r | index($s)) then "computer " else "" end)\(.slot) \(.score) \(.name)"' |
     sort
 }
 
-# league_rows BOARD: every commander of BOARD's league standings, in the same lines. All of
-# them are computer commanders, which the league lists apart.
-league_rows() {
-  local json
-  json=$(sysop "$1" league --format json) || return 1
-  jq -e '.commanders == []' <<<"$json" >/dev/null || fail "$1 lists a computer commander as a caller"
-  jq -r '.computers[] | "\(.address) \(.slot) \(.score) \(.name)"' <<<"$json" | sort
+# board_totals BOARD: the board's callers' total score (computer commanders not counted), as
+# a line "ADDRESS TOTAL".
+board_totals() {
+  board_rows "$1" | awk -v a="${BOARD_ADDR[$1]}" '$2 != "computer" { t += $3 } END { print a, t + 0 }'
 }
 
-# league_numbers BOARD: the number of the last packet BOARD's league took of each board, as
-# lines "ADDRESS NUMBER", sorted.
+# league_rows BOARD: every commander of BOARD's league standings, in the same lines, with
+# "computer" after the address of one the league lists apart.
+league_rows() {
+  sysop "$1" league --format json | jq -r '
+    (.commanders[] | "\(.address) \(.slot) \(.score) \(.name)"),
+    (.computers[] | "\(.address) computer \(.slot) \(.score) \(.name)")' | sort
+}
+
+# league_numbers BOARD: the number of the last packet BOARD's league took of each board and
+# that board's total, as lines "ADDRESS NUMBER TOTAL", sorted.
 league_numbers() {
-  sysop "$1" league --format json | jq -r '.boards[] | "\(.address) \(.number)"' | sort
+  sysop "$1" league --format json | jq -r '.boards[] | "\(.address) \(.number) \(.total)"' | sort
 }
 
 # check_league WHEN [BOARD...]: every board's (or each named board's) league standings hold every commander of the three boards
@@ -236,12 +281,13 @@ check_league() {
 $(diff <(echo "$got") <(echo "$expected"))
 $(mail_trouble)"
   done
-  # Each board's last packet is the one of its last daily turn: one packet a turn, each once.
+  # Each board's last packet is the one of its last daily turn (one packet a turn, each once),
+  # and its total is its callers' scores.
   expected=$(for board in "${BOARDS[@]}"; do
     if [ -f "$work/stale.$board" ]; then
-      echo "${BOARD_ADDR[$board]} $(cat "$work/stale.$board.turns")"
+      echo "${BOARD_ADDR[$board]} $(cat "$work/stale.$board.turns") $(cat "$work/stale.$board.total")"
     else
-      echo "${BOARD_ADDR[$board]} ${TURNS[$board]}"
+      echo "${BOARD_ADDR[$board]} ${TURNS[$board]} $(board_totals "$board" | cut -d' ' -f2)"
     fi
   done | sort)
   for board in "$@"; do
@@ -408,6 +454,7 @@ catchup() {
   binkd_stop bravo
   board_rows bravo >"$work/stale.bravo"
   echo "${TURNS[bravo]}" >"$work/stale.bravo.turns"
+  board_totals bravo | cut -d' ' -f2 >"$work/stale.bravo.total"
   for day in 2 3; do
     league_day alpha
     binkd_poll hub bravo # the hub's call finds nobody
@@ -419,7 +466,7 @@ catchup() {
 
   # Back: one call sends bravo's two days and takes what waited for it.
   binkd_start bravo
-  rm "$work/stale.bravo"
+  rm "$work/stale.bravo"*
   binkd_poll bravo hub
   import hub
   binkd_poll alpha hub
