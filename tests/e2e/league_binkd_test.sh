@@ -6,10 +6,11 @@
 #              deleted, a colliding name renamed, a board that is down keeps its mail waiting,
 #              a caller with a wrong password or without one gets nothing into the inbound
 #              that the league reads
-#   days       three KRM games with computer commanders in a league: after each of several
-#              days of maint, binkd polls (then binkd running and calling by itself) and
-#              imports, every board's league standings list every commander of all three with
-#              the scores of that board's own standings
+#   days       three KRM games, each with computer commanders and one caller, in a league:
+#              after each of several days of maint, binkd polls (then binkd running and
+#              calling by itself) and imports, every board's league standings list every
+#              commander of all three with the scores of that board's own standings; a
+#              member's forgery of another board's packet is refused
 #   catchup    as days, with bravo's binkd down for two days: when it is back it catches up,
 #              and nothing counts twice
 #   users      as days, with each binkd running as its own user and each game as another,
