@@ -174,3 +174,20 @@ check_extras("robots_and_accounts", ROSTER,
              b"Rex\t32760\topen\t0\t0\t" + HASH + b"\nKilo\t2\topen\t0\t0\t" + HASH + b"\n")
 check_extras("accounts_twice", ROSTER,
              b"Rex\t1\topen\t0\t0\t" + HASH + b"\nrex\t2\topen\t0\t0\t" + HASH + b"\n", 0o600)
+
+
+# The league: a standings packet, a member list, league.conf and a renamed inbound name (the
+# signatures need not verify: the readers check the form).
+SIG = b"signature " + b"A" * 86 + b"==\n"
+write("league", "packet",
+      b"\x00KRM league standings 1\nleague Tank Wars\nboard Second Board\naddress 21:1/102\n"
+      b"number 42\ndate 2026-12-29\ncommander 1 1200 human Rex Smith\n"
+      b"commander 4 -30 computer Tin Can\n" + SIG)
+write("league", "member-list",
+      b"\x01KRM league members 1\nleague Tank Wars\nhub 21:1/100\nnumber 3\n"
+      b"member 21:1/101 iBUqyurHGi6T3KOag6x1MPsdjb+4ByBPgy0SR5stZ18= First\n" + SIG)
+write("league", "league-conf",
+      b"\x02league = Tank Wars\nboard = B\naddress = 21:1/102\nhub = 21:1/100\n"
+      b"outbound = /o\ninbound = /i\n"
+      b"member = 21:1/100 iBUqyurHGi6T3KOag6x1MPsdjb+4ByBPgy0SR5stZ18= The Hub\n")
+write("league", "file-name", b"\x03krm_21_1_101_000042.klp.1")

@@ -236,28 +236,32 @@ std::string nameMismatch(const Arrival& a, const FtnAddress& from, long long num
          std::to_string(number) + ")";
 }
 
-void takeMemberList(Run& run, const Arrival& a, long long& lastList) {
-  std::string reason = firstLook(a, kMemberListMaxBytes);
-  Decoded d;
-  if (reason.empty()) {
-    d = decodeFile(a.file.bytes, FileKind::kMemberList);
-    reason = d.error;
+// Why a member list is refused; empty when it is taken.
+std::string memberListRefusal(const Run& run, const Arrival& a, Decoded& d, long long lastList) {
+  if (std::string why = firstLook(a, kMemberListMaxBytes); !why.empty()) return why;
+  d = decodeFile(a.file.bytes, FileKind::kMemberList);
+  if (!d.error.empty()) return d.error;
+  if (run.config.isHub())
+    return "a member list, and this board is the hub (only the hub writes one)";
+  if (std::string why = nameMismatch(a, d.list.hub, d.list.number); !why.empty()) return why;
+  if (d.list.league != run.config.league) return "from another league (\"" + d.list.league + "\")";
+  if (d.list.hub != run.config.hub) {
+    return "a member list from " + formatAddress(d.list.hub) + ", not this league's hub";
   }
   const Member* hub = run.config.findMember(run.config.hub);
-  if (!reason.empty()) {
-  } else if (run.config.isHub()) {
-    reason = "a member list, and this board is the hub (only the hub writes one)";
-  } else if (!(reason = nameMismatch(a, d.list.hub, d.list.number)).empty()) {
-  } else if (d.list.league != run.config.league) {
-    reason = "from another league (\"" + d.list.league + "\")";
-  } else if (d.list.hub != run.config.hub) {
-    reason = "a member list from " + formatAddress(d.list.hub) + ", not this league's hub";
-  } else if (hub == nullptr || !verify(d.signedPart, d.signature, hub->key)) {
-    reason = "forged: its signature does not verify against the hub's key";
-  } else if (d.list.number <= lastList) {
-    reason = "a replay: member list " + std::to_string(d.list.number) + " is not above " +
-             std::to_string(lastList) + ", the last taken";
+  if (hub == nullptr || !verify(d.signedPart, d.signature, hub->key)) {
+    return "forged: its signature does not verify against the hub's key";
   }
+  if (d.list.number <= lastList) {
+    return "a replay: member list " + std::to_string(d.list.number) + " is not above " +
+           std::to_string(lastList) + ", the last taken";
+  }
+  return {};
+}
+
+void takeMemberList(Run& run, const Arrival& a, long long& lastList) {
+  Decoded d;
+  const std::string reason = memberListRefusal(run, a, d, lastList);
   if (!reason.empty()) return refuse(run, a, reason);
   try {
     writeFileAtomically(leaguePath(run.dir, kMemberListFile), a.file.bytes, kSpoolMode);
@@ -273,32 +277,38 @@ void takeMemberList(Run& run, const Arrival& a, long long& lastList) {
           std::to_string(d.list.members.size()) + " members)");
 }
 
-void takePacket(Run& run, const Arrival& a, const std::vector<Member>& known,
-                LeagueStandings& standings) {
-  std::string reason = firstLook(a, kPacketMaxBytes);
-  Decoded d;
-  if (reason.empty()) {
-    d = decodeFile(a.file.bytes, FileKind::kPacket);
-    reason = d.error;
-  }
+// Why a standings packet is refused; empty when it is taken.
+std::string packetRefusal(const Run& run, const Arrival& a, Decoded& d,
+                          const std::vector<Member>& known, const LeagueStandings& standings) {
+  if (std::string why = firstLook(a, kPacketMaxBytes); !why.empty()) return why;
+  d = decodeFile(a.file.bytes, FileKind::kPacket);
+  if (!d.error.empty()) return d.error;
   const StandingsPacket& p = d.packet;
+  if (std::string why = nameMismatch(a, p.address, p.number); !why.empty()) return why;
+  if (p.league != run.config.league) return "from another league (\"" + p.league + "\")";
+  if (p.address == run.config.address) {
+    return "it names this board's own address " + formatAddress(p.address);
+  }
   const auto member = std::find_if(known.begin(), known.end(),
                                    [&](const Member& m) { return m.address == p.address; });
-  const BoardStandings* last = standings.find(p.address);
-  if (!reason.empty()) {
-  } else if (!(reason = nameMismatch(a, p.address, p.number)).empty()) {
-  } else if (p.league != run.config.league) {
-    reason = "from another league (\"" + p.league + "\")";
-  } else if (p.address == run.config.address) {
-    reason = "it names this board's own address " + formatAddress(p.address);
-  } else if (member == known.end()) {
-    reason = "from " + formatAddress(p.address) + ", a board not in the league";
-  } else if (!verify(d.signedPart, d.signature, member->key)) {
-    reason = "forged: its signature does not verify against the key of " + formatAddress(p.address);
-  } else if (last != nullptr && p.number <= last->number) {
-    reason = "a replay: number " + std::to_string(p.number) + " is not above " +
-             std::to_string(last->number) + ", the last taken from " + formatAddress(p.address);
+  if (member == known.end())
+    return "from " + formatAddress(p.address) + ", a board not in the league";
+  if (!verify(d.signedPart, d.signature, member->key)) {
+    return "forged: its signature does not verify against the key of " + formatAddress(p.address);
   }
+  const BoardStandings* last = standings.find(p.address);
+  if (last != nullptr && p.number <= last->number) {
+    return "a replay: number " + std::to_string(p.number) + " is not above " +
+           std::to_string(last->number) + ", the last taken from " + formatAddress(p.address);
+  }
+  return {};
+}
+
+void takePacket(Run& run, const Arrival& a, const std::vector<Member>& known,
+                LeagueStandings& standings) {
+  Decoded d;
+  const std::string reason = packetRefusal(run, a, d, known, standings);
+  const StandingsPacket& p = d.packet;
   if (!reason.empty()) return refuse(run, a, reason);
   if (run.config.isHub()) {
     std::vector<FtnAddress> others;

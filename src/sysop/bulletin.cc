@@ -118,12 +118,16 @@ BulletinConfig readGameConfig(const std::filesystem::path& dir) {
   return parseBulletinConfig(file.bytes);
 }
 
-int refreshBulletins(const std::filesystem::path& dir, const GameState& state,
-                     std::time_t now) noexcept {
+namespace {
+
+// The bulletins of krm.conf, the game's from state (none without one).
+int writeBulletins(const std::filesystem::path& dir, const GameState* state,
+                   std::time_t now) noexcept {
   try {
     const BulletinConfig config = readGameConfig(dir);
     int failed = 0;
     for (const BulletinTarget& t : config.targets) {
+      if (!t.league && state == nullptr) continue;
       try {
         const std::filesystem::path path = t.path;
         std::optional<std::string> text;
@@ -131,7 +135,7 @@ int refreshBulletins(const std::filesystem::path& dir, const GameState& state,
           text = leagueBulletin(dir, t.format, now);
           if (!text) continue;  // no league here (krm-sysop check says so)
         } else {
-          text = renderStandings(state, t.format, now);
+          text = renderStandings(*state, t.format, now);
         }
         writeFileAtomically(path.is_absolute() ? path : dir / path, *text);
       } catch (...) {
@@ -142,6 +146,17 @@ int refreshBulletins(const std::filesystem::path& dir, const GameState& state,
   } catch (...) {
     return 1;
   }
+}
+
+}  // namespace
+
+int refreshBulletins(const std::filesystem::path& dir, const GameState& state,
+                     std::time_t now) noexcept {
+  return writeBulletins(dir, &state, now);
+}
+
+int refreshLeagueBulletins(const std::filesystem::path& dir, std::time_t now) noexcept {
+  return writeBulletins(dir, nullptr, now);
 }
 
 }  // namespace krm::sysop

@@ -65,5 +65,8 @@ BulletinConfig readGameConfig(const std::filesystem::path& dir);
 // failed.
 int refreshBulletins(const std::filesystem::path& dir, const GameState& state,
                      std::time_t now = std::time(nullptr)) noexcept;
+// The league bulletins alone, as after krm-sysop league import.
+int refreshLeagueBulletins(const std::filesystem::path& dir,
+                           std::time_t now = std::time(nullptr)) noexcept;
 
 }  // namespace krm::sysop

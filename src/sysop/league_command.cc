@@ -104,6 +104,7 @@ CommandResult leagueImportCommand(const ReadOptions& opts, std::time_t now) {
   const league::LeagueReport report =
       league::importInbound(opts.dir, now, "krm-sysop league import");
   if (!report.configured) return failure(kExitFindings, kNoLeague);
+  if (report.taken > 0) refreshLeagueBulletins(opts.dir, now);
   return reportResult(report);
 }
 

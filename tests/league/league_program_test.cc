@@ -113,6 +113,21 @@ TEST(LeagueProgram, MaintTakesTheInboundThenSendsTheTurnsPacket) {
   EXPECT_EQ(readFile(m.mail / "outbound" / "00010064.flo"), "^" + packet + "\n");
 }
 
+TEST(LeagueProgram, AnImportRewritesTheLeagueBulletinsAndNothingOfTheGame) {
+  MemberGame m;
+  m.g.dir.write("krm.conf", "bulletin-text = scores.asc\nbulletin-league-text = league.asc\n");
+  m.g.dir.write("scores.asc", "the game's own, untouched");
+  std::ofstream(m.mail / "inbound" / "krm_21_1_100_000001.klp")
+      << league::encodePacket({"Tank Wars", "The Hub", m.hub.address, 1, "2026-12-29",
+                               league::commandersOf(m.hub.state, {})},
+                              m.hub.secret);
+  const ShellRun r = sysop(m.dir(), "league import");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(std::filesystem::exists(m.dir() / "league.asc"));
+  EXPECT_NE(readFile(m.dir() / "league.asc").find("The Hub"), std::string::npos);
+  EXPECT_EQ(readFile(m.dir() / "scores.asc"), "the game's own, untouched");
+}
+
 TEST(LeagueProgram, CheckNamesEveryLeagueProblem) {
   MemberGame m;
   EXPECT_EQ(sysop(m.dir(), "check").out, "");
