@@ -416,6 +416,11 @@ users() {
   need_tool setpriv
   ftn_gid=$(id -g ftn)
   chmod 755 "$work"
+  # The programs where the game's user can run them, wherever the build is.
+  mkdir -p "$work/bin"
+  install -m 755 "$KRM_SYSOP_BIN" "$KRM_BIN" "$work/bin/"
+  KRM_SYSOP_BIN=$work/bin/$(basename "$KRM_SYSOP_BIN")
+  KRM_BIN=$work/bin/$(basename "$KRM_BIN")
   BINKD_AS=(setpriv --reuid=ftn --regid=ftn --init-groups)
   GAME_AS=(setpriv --reuid=nobody --regid="$(id -g nobody)" --groups="$ftn_gid"
     sh -c 'umask 002 && exec "$@"' sh)
