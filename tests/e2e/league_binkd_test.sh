@@ -449,6 +449,32 @@ flow_copy() {
   while IFS= read -r line; do cp "${line#^}" "$3/"; done <"$(flow_file "$1" "$2")"
 }
 
+# resend FROM TO DIR: the files of DIR into FROM's spool and its flow file for TO once more,
+# each a minute older: binkd skips a file that its inbound has with the same name, size and
+# time, and renames one that differs.
+resend() {
+  local f
+  mkdir -p "$work/$1/spool"
+  for f in "$3"/*; do
+    cp "$f" "$work/$1/spool/"
+    touch -d "@$(($(stat -c %Y "$f") - 60))" "$work/$1/spool/$(basename "$f")"
+    echo "^$work/$1/spool/$(basename "$f")" >>"$(flow_file "$1" "$2")"
+  done
+}
+
+# refused_as_replays DIR: the hub moved a file of each name in DIR (or its name.1) into its
+# league/bad/, and krm.log names it as a replay; nothing else is there.
+refused_as_replays() {
+  local f name bad=$work/hub/game/league/bad
+  for f in "$1"/*; do
+    name=$(basename "$f")
+    ls "$bad/$name"* >/dev/null 2>&1 || fail "the hub did not move aside $name sent again"
+    grep -F "$name" "$work/hub/game/krm.log" | grep -qi 'replay' ||
+      fail "krm.log does not name $name as a replay"
+  done
+  [ "$(ls "$bad" | wc -l)" = "$(ls "$1" | wc -l)" ] || fail "the hub refused more: $(ls "$bad")"
+}
+
 catchup() {
   local board day before after
   for board in "${BOARDS[@]}"; do binkd_start "$board"; done
@@ -470,38 +496,39 @@ catchup() {
     fail "bravo's two days do not wait in its flow file: $(cat "$(flow_file bravo hub)")"
   flow_copy bravo hub "$work/sent-late"
 
-  # Back: one call sends bravo's two days and takes what waited for it.
+  # Back: one call sends bravo's two days and takes what waited for it. The same two once
+  # more before the hub takes them: binkd renames them in the inbound (name.1), and the hub
+  # takes each of the two once.
   binkd_start bravo
   rm "$work/stale.bravo"*
   binkd_poll bravo hub
+  resend bravo hub "$work/sent-late"
+  binkd_poll bravo hub
+  for f in "$work/sent-late"/*; do
+    [ -f "$(board_mail hub)/inbound/$(basename "$f").1" ] ||
+      fail "binkd did not rename $(basename "$f") sent twice: $(ls "$(board_mail hub)/inbound")"
+  done
   import hub
   binkd_poll alpha hub
   binkd_poll bravo hub
   import alpha
   import bravo
   check_league "bravo back"
+  refused_as_replays "$work/sent-late"
+  rm -r "$work/hub/game/league/bad"
   no_refusals
 
-  # The same packets once more, as a session broken after the transfer would send them: each
-  # is refused as old, and the standings stay as they were.
+  # The same packets a third time, after the hub took them: each is refused as old, and the
+  # standings stay as they were.
   before=$(for board in "${BOARDS[@]}"; do sysop "$board" league --format json; done)
-  for f in "$work/sent-late"/*; do
-    mkdir -p "$work/bravo/spool"
-    cp "$f" "$work/bravo/spool/"
-    echo "^$work/bravo/spool/$(basename "$f")" >>"$(flow_file bravo hub)"
-  done
+  resend bravo hub "$work/sent-late"
   binkd_poll bravo hub
   import hub
   binkd_poll alpha hub
   import alpha
   after=$(for board in "${BOARDS[@]}"; do sysop "$board" league --format json; done)
   [ "$before" = "$after" ] || fail "a packet sent again changed the standings"
-  for f in "$work/sent-late"/*; do
-    ls "$work/hub/game/league/bad/$(basename "$f")"* >/dev/null 2>&1 ||
-      fail "the hub did not move aside $(basename "$f") sent again"
-    grep -F "$(basename "$f")" "$work/hub/game/krm.log" | grep -qi 'replay\|old' ||
-      fail "krm.log does not name $(basename "$f") as a replay"
-  done
+  refused_as_replays "$work/sent-late"
   [ -z "$(ls -A "$(board_mail hub)/inbound")" ] || fail "the hub's inbound keeps a file"
   check_league "a replay later"
   echo "PASS: a board down for two days catches up, and nothing counts twice"
