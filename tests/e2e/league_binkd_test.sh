@@ -10,7 +10,8 @@
 #              after each of several days of maint, binkd polls (then binkd running and
 #              calling by itself) and imports, every board's league standings list every
 #              commander of all three with the scores of that board's own standings; a
-#              member's forgery of another board's packet is refused
+#              member's forgery of another board's packet is refused; a turn during a
+#              binkd session loses nothing
 #   catchup    as days, with bravo's binkd down for two days: when it is back it catches up,
 #              and nothing counts twice
 #   users      as days, with each binkd running as its own user and each game as another,
@@ -388,7 +389,30 @@ days() {
   [ -f "$work/hub/game/league/bad/$forged" ] || fail "the hub did not move the forged $forged aside"
   grep -F "$forged" "$work/hub/game/krm.log" | grep -qi 'signature' ||
     fail "krm.log does not name the forged $forged by its signature: $(tail -3 "$work/hub/game/krm.log")"
-  echo "PASS: seven days of a league of three boards over binkd, four polled, three called"
+
+  # A daily turn while alpha's binkd is in a session with the hub, slowed to carry a large
+  # file: the turn's packet waits for binkd's busy flag, is named in the flow file after the
+  # session, and goes with the next call; the large file arrives whole.
+  echo 'limit-rate 16k *' >>"$(board_mail alpha)/binkd.cfg"
+  mkdir -p "$work/alpha/spool"
+  head -c 65536 /dev/urandom >"$work/alpha/spool/large.bin"
+  cp "$work/alpha/spool/large.bin" "$work/large.bin"
+  echo "^$work/alpha/spool/large.bin" >>"$(flow_file alpha hub)"
+  binkd_poll alpha hub &
+  local poll=$! busy
+  busy=$(flow_file alpha hub)
+  busy=${busy%.flo}.bsy
+  for _ in $(seq 100); do [ ! -e "$busy" ] || break; sleep 0.05; done
+  [ -e "$busy" ] || fail "alpha's binkd never started its session"
+  maint_day alpha
+  wait "$poll" || fail "the slow poll failed"
+  sed -i '$d' "$(board_mail alpha)/binkd.cfg"
+  cmp -s "$work/large.bin" "$(board_mail hub)/inbound/large.bin" ||
+    fail "the large file did not arrive whole"
+  rm "$(board_mail hub)/inbound/large.bin"
+  carry_day alpha bravo
+  check_league "day 8, a turn during a session"
+  echo "PASS: eight days of a league of three boards over binkd, five polled, three called"
 }
 
 # forge PACKET DIR: into DIR, PACKET with its first commander's score raised and its number
