@@ -28,3 +28,14 @@ set_tests_properties(e2e_telnet_serve PROPERTIES TIMEOUT 240)
 set_tests_properties(e2e_deb_services e2e_deb_lifecycle PROPERTIES TIMEOUT 300)
 # piuparts first makes a minimal Debian system with debootstrap from the mirror.
 set_tests_properties(e2e_deb_piuparts PROPERTIES TIMEOUT 900)
+
+# The league over Debian's binkd, three boards on loopback ports: the mail itself, several days
+# of a league, a board that is down for two days, and binkd and the games as two users.
+foreach(mode transport days catchup users)
+  add_test(NAME e2e_league_binkd_${mode}
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/league_binkd_test.sh ${mode})
+  set_tests_properties(e2e_league_binkd_${mode} PROPERTIES
+                       ENVIRONMENT "${KRM_SHELL_TEST_ENV}"
+                       SKIP_RETURN_CODE 77
+                       TIMEOUT 240)
+endforeach()

@@ -19,6 +19,9 @@
 #   chromium, nodejs, npm, curl  the web page's browser test; then npm ci in web/ installs
 #                      the pinned playwright-core (and the page's parts) from package-lock.json
 #   openssl            a self-signed certificate for the web test's TLS check
+#   jq                 reads the JSON standings in the league test
+#   binkd              the FidoNet mailer of the league test: three boards, each with its own
+#                      binkd on a loopback port (the package's own service is switched off)
 #
 # The play command needs no translator package: the project builds its own code page 437
 # filter (krm-cp437). Debian's luit 2 would also do, but on Debian 12 it replaces x11-utils.
@@ -44,6 +47,8 @@ wanted=(
   "npm npm"
   "curl curl"
   "openssl openssl"
+  "jq jq"
+  "/usr/sbin/binkd binkd"
 )
 
 # The browser test's driver, pinned in web/package-lock.json; the page itself uses the copies
@@ -99,6 +104,11 @@ status=0
 [ -z "$guard" ] || "${sudo[@]}" rm -f "$guard"
 if command -v update-inetd >/dev/null 2>&1 && [ -f /etc/inetd.conf ]; then
   "${sudo[@]}" update-inetd --disable telnet >/dev/null 2>&1 || true
+fi
+# binkd's package brings a service that would answer on every interface with its sample
+# configuration; the league test runs binkd with configurations of its own.
+if [[ " ${need[*]} " == *" binkd "* ]] && command -v systemctl >/dev/null 2>&1; then
+  "${sudo[@]}" systemctl disable --now binkd >/dev/null 2>&1 || true
 fi
 [ "$status" -ne 0 ] || npm_parts || status=$?
 exit "$status"
