@@ -15,24 +15,47 @@
 #include "base/whole_number.h"
 #include "login/account_range.h"
 #include "sysop/game_files.h"
+#include "sysop/round_views.h"
 
 namespace krm::sysop {
 
 namespace {
 
+// Every bulletin key of krm.conf; the other keys are the ones below and those that
+// takeRoundKey (round/round_rules.h) and the login's range (login/account_range.h) take.
 struct Key {
   std::string_view name;
   BulletinFormat format;
+  BulletinContent content;
 };
-constexpr std::array<Key, 3> kKeys = {{{"bulletin-text", BulletinFormat::kText},
-                                       {"bulletin-ansi", BulletinFormat::kAnsi},
-                                       {"bulletin-json", BulletinFormat::kJson}}};
+constexpr std::array<Key, 7> kKeys = {{
+    {"bulletin-text", BulletinFormat::kText, BulletinContent::kStandings},
+    {"bulletin-ansi", BulletinFormat::kAnsi, BulletinContent::kStandings},
+    {"bulletin-json", BulletinFormat::kJson, BulletinContent::kStandings},
+    {"bulletin-halloffame-text", BulletinFormat::kText, BulletinContent::kHallOfFame},
+    {"bulletin-halloffame-ansi", BulletinFormat::kAnsi, BulletinContent::kHallOfFame},
+    {"bulletin-halloffame-json", BulletinFormat::kJson, BulletinContent::kHallOfFame},
+    {"bulletin-history-json", BulletinFormat::kJson, BulletinContent::kHistory},
+}};
 
 constexpr std::string_view kFreeAfterDaysKey = "free-after-days";
 constexpr long long kFreeAfterDaysMax = 3650;
 
 // A bulletin a BBS shows is read by other users' processes.
 constexpr mode_t kBulletinMode = 0644;
+
+std::string renderBulletin(const std::filesystem::path& dir, const GameState& state,
+                           const BulletinTarget& t, std::time_t now) {
+  switch (t.content) {
+    case BulletinContent::kStandings:
+      break;
+    case BulletinContent::kHallOfFame:
+      return renderHallOfFame(readHallOfFame(dir).hall, t.format, now);
+    case BulletinContent::kHistory:
+      return renderHistory(dir, t.format);
+  }
+  return renderStandings(state, t.format, now);
+}
 
 }  // namespace
 
@@ -56,6 +79,11 @@ BulletinConfig parseBulletinConfig(std::string_view bytes) {
       }
       continue;
     }
+    std::vector<RoundKeyProblem> roundProblems;
+    if (takeRoundKey(line, config.rounds, roundProblems)) {
+      for (const RoundKeyProblem& p : roundProblems) config.problems.push_back({p.line, p.text});
+      continue;
+    }
     const Key* known = nullptr;
     for (const Key& k : kKeys) {
       if (k.name == key) known = &k;
@@ -69,7 +97,7 @@ BulletinConfig parseBulletinConfig(std::string_view bytes) {
     } else if (value.find('\0') != std::string_view::npos) {
       config.problems.push_back({number, "names a file with a NUL byte"});
     } else {
-      config.targets.push_back({known->format, std::string(value)});
+      config.targets.push_back({known->format, std::string(value), known->content});
     }
   }
   std::stable_sort(config.problems.begin(), config.problems.end(),
@@ -96,7 +124,7 @@ int refreshBulletins(const std::filesystem::path& dir, const GameState& state,
       try {
         const std::filesystem::path path = t.path;
         writeFileAtomically(path.is_absolute() ? path : dir / path,
-                            renderStandings(state, t.format, now));
+                            renderBulletin(dir, state, t, now));
       } catch (...) {
         ++failed;
       }
