@@ -19,7 +19,9 @@
 #    saves (target: at most 1.3 x the latter), and ten committed orders: one order's CPU time
 #    (the visit with them less the visit without) against one save's (target: at most 1.3 x).
 # 2. The daily turn of the benchmark game (ten tanks at speed over mines, forty strikes of all
-#    three kinds), from Google Benchmark. Target: under 1 ms of CPU.
+#    three kinds), from Google Benchmark. Target: under 1 ms of CPU. The same with rounds on
+#    and a round's worth of history.jsonl, which the turn appends to and rewrites durably
+#    with round.krm: the same target.
 # 3. strace -c -e trace=write of the same visit and of the baseline; the difference is what krm
 #    writes to the caller. Target: at most one call per door write operation (counted by the
 #    same visit in-process) and never one per byte: no more calls than lines of output, key
@@ -155,6 +157,7 @@ cpu_ms() {
     }' "$work/bench.json"
 }
 turn_ms=$(cpu_ms BM_DailyTurn)
+round_turn_ms=$(cpu_ms BM_DailyTurnOfRound)
 robots_ms=$(cpu_ms BM_TenRobotTurns)
 
 echo "== the login's answer to a wrong password, existing and unknown names in turn"
@@ -198,6 +201,8 @@ printf 'read-only visit, CPU ms (median)  krm %.3f   reading floor %.3f   ratio 
 printf 'one committed order, CPU ms        krm %.3f   one save %.3f   ratio %.2f\n' \
   "$order_ms" "$save_ms" "$order_ratio"
 printf 'daily turn (benchmark game)       %.4f ms CPU\n' "$turn_ms"
+printf 'the same with a round'"'"'s history    %.4f ms CPU (365 turns kept, appended, rewritten)\n' \
+  "$round_turn_ms"
 printf 'ten computer commanders'"'"' turns    %.4f ms CPU a day\n' "$robots_ms"
 printf 'write calls of the visit          %d (baseline %d): %d to the caller for %d door writes, %d bytes, %d lines, %d keys\n' \
   "$krm_writes" "$baseline_writes" "$caller_writes" "$d_door_writes" "$v_output_bytes" \
@@ -220,6 +225,8 @@ check "read-only visit at most 1.3 x the floor of its I/O with a save (${rs_cpu_
   "$rs_cpu_ratio_median <= 1.3"
 check "one committed order at most 1.3 x one save (${order_ratio})" "$order_ratio <= 1.3"
 check "daily turn under 1 ms of CPU (${turn_ms} ms)" "$turn_ms < 1"
+check "daily turn with the round's history append under 1 ms of CPU (${round_turn_ms} ms)" \
+  "$round_turn_ms < 1"
 check "ten computer commanders' turns under 1 ms of CPU a day (${robots_ms} ms)" "$robots_ms < 1"
 check "at most one write call per door write (${caller_writes} <= ${d_door_writes})" \
   "$caller_writes <= $d_door_writes"

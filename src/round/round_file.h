@@ -3,7 +3,9 @@
 // KEY = VALUE lines, read as base/config_lines.h reads them:
 //
 //   round = R          the current round's number, from 1
-//   turn = T           the daily turns run in it so far
+//   turn = T           the daily turns run in it, as of the file's last writing: the turn
+//                      of history.jsonl's last line counts when it is higher (a daily turn
+//                      appends that line and leaves this file alone, see round/round_turn.h)
 //   started = DATE     YYYY-MM-DD of its start ("" until its first turn)
 //   ended-round = E    the last finished round, 0 before the first has ended
 //   untold = A:R,...   the commanders who have not yet been shown the end of a round they

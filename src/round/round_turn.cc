@@ -29,6 +29,21 @@ RoundState currentRound(const std::filesystem::path& dir, const RobotNote& note)
   return fresh;
 }
 
+}  // namespace
+
+RoundState roundNow(const std::filesystem::path& dir, const RobotNote& note) {
+  RoundState round = currentRound(dir, note);
+  const std::optional<HistoryEntry> last = lastHistoryEntry(dir);
+  if (last && last->round == round.round) round.turn = std::max(round.turn, last->turn);
+  return round;
+}
+
+RoundState roundNow(const std::filesystem::path& dir) {
+  return roundNow(dir, [](std::string_view) {});
+}
+
+namespace {
+
 // The next round in the world: a new arena, the roster seated again. False (the world left as
 // it is) when the bases cannot be spaced.
 bool startNextRound(World& world, const std::filesystem::path& dir, const RobotNote& note) {
@@ -99,8 +114,12 @@ DayTurn runGameDay(World& world, const std::filesystem::path& dir, const TurnPro
   const RoundRules rules = readRoundRules(dir);
   if (!rules.on()) return out;
   try {
-    RoundState round = currentRound(dir, note);
+    const RoundFile file = readRoundFile(dir);
+    RoundState round = roundNow(dir, note);
     const std::string today = localDate(now);
+    // round.krm is written when something but the count changes: the count lives on in the
+    // history's lines, which the turn appends anyway.
+    bool write = !file.present || !file.problem.empty() || round.started.empty();
     if (round.started.empty()) round.started = today;
     ++round.turn;
     const int keep = rules.days > 0 ? rules.days : kHistoryTurnsKept;
@@ -114,9 +133,10 @@ DayTurn runGameDay(World& world, const std::filesystem::path& dir, const TurnPro
         round = nextRound(round, finished.round, callers, today);
         clearHistory(dir);
         out.ended = std::move(finished);
+        write = true;
       }
     }
-    writeRoundFile(dir, round);
+    if (write) writeRoundFile(dir, round);
   } catch (const std::exception& e) {
     note(std::string("the round's files: ") + e.what());
   }
@@ -127,7 +147,7 @@ std::optional<FinishedRound> closeRoundByHand(const std::filesystem::path& dir,
                                               const GameState& old, std::time_t now) {
   const RoundRules rules = readRoundRules(dir);
   if (!rules.on()) return std::nullopt;
-  RoundState round = currentRound(dir, [](std::string_view) {});
+  RoundState round = roundNow(dir);
   const std::string today = localDate(now);
   FinishedRound finished = closeStandings(
       old, round.round, round.started.empty() ? today : round.started, today, rules.settingsName);
@@ -159,6 +179,7 @@ std::vector<FinishedRound> untoldRoundEnds(const std::filesystem::path& dir, int
 void markTold(const std::filesystem::path& dir, int16_t account) {
   RoundFile file = readRoundFile(dir);
   if (!file.present || !file.problem.empty()) return;
+  file.state.turn = roundNow(dir).turn;
   std::erase_if(file.state.untold, [account](const Untold& u) { return u.account == account; });
   writeRoundFile(dir, file.state);
 }
@@ -166,7 +187,7 @@ void markTold(const std::filesystem::path& dir, int16_t account) {
 std::string roundStatusLine(const std::filesystem::path& dir) {
   const RoundRules rules = readRoundRules(dir);
   if (!rules.on()) return "";
-  const RoundState round = currentRound(dir, [](std::string_view) {});
+  const RoundState round = roundNow(dir);
   const std::string which = "round " + std::to_string(round.round);
   const std::string points = formatNumber(rules.score) + " points";
   if (rules.days == 0)

@@ -35,6 +35,12 @@ DayTurn runGameDay(World& world, const std::filesystem::path& dir, const TurnPro
 // "round 2 ended: its standings are in halloffame.json; round 3 begins"
 std::string roundEndLogLine(const FinishedRound& ended);
 
+// The current round as round.krm and the history's last line say (the turns counted so far);
+// a missing or damaged round.krm reads as the round after the hall of fame's last, with note
+// told of the damage.
+RoundState roundNow(const std::filesystem::path& dir, const RobotNote& note);
+RoundState roundNow(const std::filesystem::path& dir);
+
 // True when the state, after the round's turn-th turn, ends the round under the rules.
 bool roundOver(const GameState& state, const RoundRules& rules, int turn);
 

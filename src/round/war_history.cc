@@ -1,14 +1,20 @@
 #include "round/war_history.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "base/atomic_file.h"
+#include "base/file_owner.h"
 #include "base/io_error.h"
+#include "base/regular_file.h"
 #include "base/small_file.h"
 #include "robots/roster.h"
 #include "sim/systems.h"
@@ -71,10 +77,7 @@ HistoryFile parseHistory(std::string_view bytes) {
   for (size_t pos = 0; pos < bytes.size();) {
     ++number;
     const size_t end = bytes.find('\n', pos);
-    if (end == std::string_view::npos) {
-      out.problem = "line " + std::to_string(number) + " has no line end";
-      break;
-    }
+    if (end == std::string_view::npos) break;  // cut short by a crash: the next turn drops it
     HistoryEntry e;
     const std::string wrong = readLine(bytes.substr(pos, end - pos), e);
     if (!wrong.empty()) {
@@ -122,30 +125,150 @@ std::vector<HistoryEntry> historyOfTurn(const GameState& state, int round, int t
   return out;
 }
 
-std::string appendHistory(const std::filesystem::path& dir, const std::vector<HistoryEntry>& turn,
-                          int keepTurns) {
-  HistoryFile file = readHistory(dir);
-  std::string moved;
-  if (file.present && !file.problem.empty()) {
-    std::error_code ec;
-    std::filesystem::rename(dir / kHistoryFile, dir / kHistoryDamagedFile, ec);
-    if (ec) throw IoError(ec.value(), "rename", (dir / kHistoryFile).string());
-    moved = std::string(kHistoryFile) + " " + file.problem + "; moved aside to " +
-            kHistoryDamagedFile + " and a new one started";
+namespace {
+
+// Reads up to size bytes at offset; fewer at the end of the file.
+std::string readAt(int fd, off_t offset, size_t size) {
+  std::string out(size, '\0');
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, out.data() + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
   }
+  out.resize(got);
+  return out;
+}
+
+// The turn of a whole line as this file writes it; nothing for any other line.
+std::optional<HistoryEntry> wholeLine(std::string_view line) {
+  HistoryEntry e;
+  if (!readLine(line, e).empty()) return std::nullopt;
+  return e;
+}
+
+// What the append finds of the file: its size, where its last whole line ends (a line cut
+// short by a crash is dropped), the first and the last line read back.
+struct FileEnds {
+  off_t size = 0;
+  off_t wholeEnd = 0;
+  std::optional<HistoryEntry> first;
+  std::optional<HistoryEntry> last;
+  bool damaged = false;
+};
+
+constexpr size_t kEndRead = 4096;  // far more than one line
+
+FileEnds readEnds(int fd) {
+  FileEnds f;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw IoError(errno, "fstat", kHistoryFile);
+  f.size = st.st_size;
+  const off_t tailAt = std::max<off_t>(0, f.size - static_cast<off_t>(kEndRead));
+  const std::string tail = readAt(fd, tailAt, kEndRead);
+  const size_t lastEnd = tail.rfind('\n');
+  if (lastEnd == std::string::npos) {
+    f.damaged = tailAt > 0;  // no line end in the last 4 KiB: no line of this file
+    return f;                // else nothing but a line cut short: dropped
+  }
+  f.wholeEnd = tailAt + static_cast<off_t>(lastEnd) + 1;
+  const size_t before = lastEnd == 0 ? std::string::npos : tail.rfind('\n', lastEnd - 1);
+  if (before == std::string::npos && tailAt > 0) {
+    f.damaged = true;
+    return f;
+  }
+  const size_t from = before == std::string::npos ? 0 : before + 1;
+  f.last = wholeLine(std::string_view(tail).substr(from, lastEnd - from));
+  const std::string head = tailAt == 0 ? tail : readAt(fd, 0, kEndRead);
+  f.first = wholeLine(std::string_view(head).substr(0, head.find('\n')));
+  f.damaged = !f.first || !f.last;
+  return f;
+}
+
+// The file rewritten whole with only the newest turns of the round, and the turn's lines.
+void rewriteHistory(const std::filesystem::path& dir, const std::vector<HistoryEntry>& turn,
+                    int keepTurns) {
+  const HistoryFile file = readHistory(dir);
   std::string bytes;
   if (!turn.empty()) {
-    const int round = turn.front().round;
     const int oldest = turn.front().turn - keepTurns + 1;
     for (const HistoryEntry& e : file.entries) {
-      if (e.round == round && e.turn >= oldest && e.turn < turn.front().turn) {
+      if (e.round == turn.front().round && e.turn >= oldest && e.turn < turn.front().turn) {
         bytes += formatHistoryLine(e);
       }
     }
   }
   for (const HistoryEntry& e : turn) bytes += formatHistoryLine(e);
   writeFileAtomically(dir / kHistoryFile, bytes, kHistoryMode);
-  return moved;
+}
+
+}  // namespace
+
+std::optional<HistoryEntry> lastHistoryEntry(const std::filesystem::path& dir) {
+  const int fd = openRegularFile(dir / kHistoryFile, O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::optional<HistoryEntry> last;
+  try {
+    const FileEnds ends = readEnds(fd);
+    if (!ends.damaged) last = ends.last;
+  } catch (const IoError&) {
+    // unreadable: no turn known from it
+  }
+  ::close(fd);
+  return last;
+}
+
+std::string appendHistory(const std::filesystem::path& dir, const std::vector<HistoryEntry>& turn,
+                          int keepTurns) {
+  if (turn.empty()) return "";
+  const std::filesystem::path path = dir / kHistoryFile;
+  std::string bytes;
+  for (const HistoryEntry& e : turn) bytes += formatHistoryLine(e);
+  // Appended, not rewritten: a turn adds its lines in one write, made durable before the turn's
+  // save. The file is rewritten whole (atomically) only when it must lose turns: those of
+  // another round, or, past keepTurns, a tenth of the bound at a time.
+  struct Descriptor {
+    int fd;
+    ~Descriptor() {
+      if (fd >= 0) ::close(fd);
+    }
+  } file{openCreatingOwned(dir, kHistoryFile, O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
+                           kHistoryMode)};
+  if (file.fd < 0) throw IoError(errno, "open", path.string());
+  const FileEnds ends = readEnds(file.fd);
+  const HistoryEntry& now = turn.front();
+  if (ends.damaged) {
+    std::error_code ec;
+    std::filesystem::rename(path, dir / kHistoryDamagedFile, ec);
+    if (ec) throw IoError(ec.value(), "rename", path.string());
+    writeFileAtomically(path, bytes, kHistoryMode);
+    return std::string(kHistoryFile) + " does not read as the history; moved aside to " +
+           kHistoryDamagedFile + " and a new one started";
+  }
+  const int slack = std::max(1, keepTurns / 10);
+  const bool otherRound = (ends.first && ends.first->round != now.round) ||
+                          (ends.last && ends.last->round != now.round);
+  const bool tooLong = ends.first && ends.first->turn < now.turn - keepTurns - slack + 1;
+  if (otherRound || tooLong) {
+    rewriteHistory(dir, turn, keepTurns);
+    return "";
+  }
+  if (ends.wholeEnd != ends.size && ::ftruncate(file.fd, ends.wholeEnd) != 0) {
+    throw IoError(errno, "ftruncate", path.string());
+  }
+  ssize_t n = 0;
+  do {
+    n = ::write(file.fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(bytes.size())) {
+    throw IoError(n < 0 ? errno : EIO, "write", path.string());
+  }
+  if (::fdatasync(file.fd) != 0) throw IoError(errno, "fdatasync", path.string());
+  const int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0) throw IoError(errno, "close", path.string());
+  return "";
 }
 
 void clearHistory(const std::filesystem::path& dir) {

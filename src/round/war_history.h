@@ -10,9 +10,14 @@
 // day of the month of that turn; systems is the nine system levels of the tank added up;
 // alive whether the tank stands. Only the current round is kept, at most round-days of its
 // turns (kHistoryTurnsKept for a round that ends by score alone; the oldest go first): a
-// finished round lives on, summed up, in the hall of fame. The file is replaced whole at each turn
-// (base/atomic_file.h); one that does not read is moved aside to history.jsonl.damaged and a new
-// one started.
+// finished round lives on, summed up, in the hall of fame.
+//
+// A turn appends its lines in one write and makes them durable before the turn's save; a last
+// line cut short by a crash is dropped (by readers, and by the next append). The file is
+// replaced whole (base/atomic_file.h) only when it must lose lines: those of an earlier round,
+// or the oldest turns once the bound is passed by a tenth. A file whose first or last line does
+// not read is moved aside to history.jsonl.damaged at the next turn and a new one started;
+// krm-sysop check reads every line.
 //
 // What is published of it (krm-sysop history --format json, bulletin-history-json) is what the
 // scores screen shows, no more: no systems, no alive flag, no position.
@@ -23,6 +28,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +71,10 @@ HistoryFile readHistory(const std::filesystem::path& dir);
 
 // The seated commanders of the state after a daily turn, as lines of the round's turn.
 std::vector<HistoryEntry> historyOfTurn(const GameState& state, int round, int turn);
+
+// The last whole line of dir/history.jsonl; nothing when there is none or the file does not
+// read. Never throws.
+std::optional<HistoryEntry> lastHistoryEntry(const std::filesystem::path& dir);
 
 // Adds the turn's lines to dir/history.jsonl, dropping lines of other rounds and turns more than
 // keepTurns back. Returns a line for the log when it moved a damaged file aside, else "".

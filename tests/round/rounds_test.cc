@@ -131,7 +131,7 @@ TEST_F(Rounds, ARoundOfThreeDaysEndsOnItsThirdNightAndTheNextOneStarts) {
     EXPECT_TRUE(history.entries.back().computer);
     EXPECT_FALSE(history.entries.front().computer);
     EXPECT_EQ(history.entries.front().name, "ALPHA");
-    EXPECT_EQ(readRoundFile(dir.path()).state.turn, day);
+    EXPECT_EQ(roundNow(dir.path()).turn, day);
     EXPECT_FALSE(dir.exists(kHallOfFameFile));
     // What the page reads: the scores screen's facts and nothing else.
     EXPECT_NE(dir.read("war.json").find("\"turn\": " + std::to_string(day)), std::string::npos);
@@ -163,7 +163,7 @@ TEST_F(Rounds, ARoundOfThreeDaysEndsOnItsThirdNightAndTheNextOneStarts) {
   ASSERT_EQ(h.rounds[1].standings.size(), 2u);  // only the computer commanders fought in it
   EXPECT_TRUE(h.rounds[1].standings[0].computer);
   EXPECT_EQ(readRoundFile(dir.path()).state.round, 3);
-  EXPECT_EQ(readRoundFile(dir.path()).state.turn, 1);
+  EXPECT_EQ(roundNow(dir.path()).turn, 1);
 
   // ALPHA is told of the end of round 1, once; declining to join, the visit ends there.
   const std::string told = visit(7, "  N");
@@ -282,7 +282,7 @@ TEST_F(Rounds, DamagedRoundFilesAreReportedAndNeverBreakAVisitOrTheTurn) {
   night();
   EXPECT_EQ(dir.read(kHistoryDamagedFile), "{\"round\":1}\n");
   EXPECT_EQ(readHistory(dir.path()).entries.size(), 4u);
-  EXPECT_EQ(readRoundFile(dir.path()).state.turn, 1);
+  EXPECT_EQ(roundNow(dir.path()).turn, 1);
   night();
   EXPECT_EQ(dir.read(kHallOfFameDamagedFile), "{\"rounds\": [{\"round\": 1,");
   ASSERT_EQ(hall().rounds.size(), 1u);
