@@ -74,7 +74,10 @@ TEST(RoundKeys, TheNewBulletinKeysNameTheirFiles) {
 TEST(RoundDocuments, KrmSysopPrintsTheHallOfFameAndTheHistoryAsPublished) {
   GameDir dir;
   HallOfFame hall;
-  hall.rounds.push_back({1, "2026-11-01", "2026-11-30", "tankcfg.cfg",
+  hall.rounds.push_back({1,
+                         "2026-11-01",
+                         "2026-11-30",
+                         "tankcfg.cfg",
                          {{1, "ALPHA", 1200, false}, {2, "Sgt. Rock", -5, true}}});
   dir.write(kHallOfFameFile, formatHallOfFame(hall));
   dir.write(kRoundFile, formatRoundFile({2, 0, "2026-12-01", 1, {}}));
@@ -88,8 +91,8 @@ TEST(RoundDocuments, KrmSysopPrintsTheHallOfFameAndTheHistoryAsPublished) {
   }
   dir.write(kHistoryFile, history);
   auto sysop = [&](const std::string& args) {
-    return runShell(std::string(KRM_SYSOP_BIN) + " -d " + shellQuoted(dir.path().string()) +
-                    " " + args);
+    return runShell(std::string(KRM_SYSOP_BIN) + " -d " + shellQuoted(dir.path().string()) + " " +
+                    args);
   };
 
   const ShellRun fame = sysop("halloffame --format json");

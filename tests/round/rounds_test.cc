@@ -24,6 +24,7 @@
 #include "support/fake_clock.h"
 #include "support/game_dir.h"
 #include "support/scripted_terminal.h"
+#include "support/shell_run.h"
 #include "support/test_world.h"
 #include "support/visit_files.h"
 #include "support/world_builder.h"
@@ -242,6 +243,27 @@ TEST_F(Rounds, AHandResetClosesTheRoundWhenRoundsAreOn) {
   EXPECT_EQ(h.rounds[0].standings[0].name, "ALPHA");
   EXPECT_EQ(h.rounds[0].standings[0].score, 70);
   expectNewRound(2, {{7, 1}, {8, 1}});
+}
+
+// The reset a sysop types: krm-newgame on the existing game, which runs krm-init in it.
+TEST_F(Rounds, KrmNewgameOnTheGameClosesTheRound) {
+  dir.write("krm.conf", "round-score = 5000\n");
+  night();
+  const ShellRun reset =
+      runShell("KRM_INIT=" + shellQuoted(KRM_INIT_BIN) + " KRM_SHARE_DIR=" +
+               shellQuoted((std::filesystem::path(KRM_SOURCE_DIR) / "data").string()) + " " +
+               shellQuoted(std::string(KRM_SOURCE_DIR) + "/scripts/krm-newgame") + " " +
+               shellQuoted(dir.path().string()));
+  ASSERT_EQ(reset.exitCode, 0) << reset.out << reset.err;
+  EXPECT_NE(reset.out.find("Round 1 closed into halloffame.json; round 2 begins."),
+            std::string::npos)
+      << reset.out;
+  const HallOfFame h = hall();
+  ASSERT_EQ(h.rounds.size(), 1u);
+  EXPECT_EQ(h.rounds[0].standings.size(), 4u);
+  EXPECT_EQ(h.rounds[0].started, localDate(kFirstNight + 86400));
+  expectNewRound(2, {{7, 1}, {8, 1}});
+  EXPECT_NE(dir.read("krm.log").find("\"krm-init\": Round 1 closed"), std::string::npos);
 }
 
 TEST_F(Rounds, AHandResetWithRoundsOffWritesNoRoundFile) {
