@@ -8,6 +8,7 @@
 #include "round/war_history.h"
 #include "sim/new_arena.h"
 #include "state/random.h"
+#include "state/ranking.h"
 
 namespace krm {
 
@@ -86,6 +87,8 @@ std::string roundEndLogLine(const FinishedRound& ended) {
 }
 
 bool roundOver(const GameState& state, const RoundRules& rules, int turn) {
+  // A round that nobody fights goes on until somebody does.
+  if (rankCommanders(state).empty()) return false;
   if (rules.days > 0 && turn >= rules.days) return true;
   if (rules.score > 0) {
     for (int k = 1; k <= kPlayerSlots; ++k) {

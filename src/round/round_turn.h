@@ -41,7 +41,8 @@ std::string roundEndLogLine(const FinishedRound& ended);
 RoundState roundNow(const std::filesystem::path& dir, const RobotNote& note);
 RoundState roundNow(const std::filesystem::path& dir);
 
-// True when the state, after the round's turn-th turn, ends the round under the rules.
+// True when the state, after the round's turn-th turn, ends the round under the rules; never
+// while no slot is held (a round that nobody fights goes on until somebody does).
 bool roundOver(const GameState& state, const RoundRules& rules, int turn);
 
 // A reset by hand (krm-init) while rounds are on: the round of the old game closes into the
