@@ -145,9 +145,9 @@ void BM_DailyTurn(benchmark::State& st) {
 }
 BENCHMARK(BM_DailyTurn)->Unit(benchmark::kMicrosecond);
 
-// The daily turn as a game with rounds runs it: the turn, then the round's part, which adds the
-// turn's ten lines to a history that holds a whole round's (365 turns of 366) and rewrites it
-// and round.krm, each durably. Target: the same as the turn alone's.
+// The daily turn as a game with rounds runs it: the turn, then the round's part, which reads
+// the rules and round.krm and appends the turn's ten lines durably to a history that holds
+// nearly a whole round (364 turns of 366). Target: the same as the turn alone's.
 void BM_DailyTurnOfRound(benchmark::State& st) {
   GameFixture fx;
   writeFilesPlain(fx.dir.path(), benchGameFiles(fx.game, kStoredDay));

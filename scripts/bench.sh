@@ -20,8 +20,8 @@
 #    (the visit with them less the visit without) against one save's (target: at most 1.3 x).
 # 2. The daily turn of the benchmark game (ten tanks at speed over mines, forty strikes of all
 #    three kinds), from Google Benchmark. Target: under 1 ms of CPU. The same with rounds on
-#    and a round's worth of history.jsonl, which the turn appends to and rewrites durably
-#    with round.krm: the same target.
+#    and a round's worth of history.jsonl, to which the turn appends its lines durably: the
+#    same target.
 # 3. strace -c -e trace=write of the same visit and of the baseline; the difference is what krm
 #    writes to the caller. Target: at most one call per door write operation (counted by the
 #    same visit in-process) and never one per byte: no more calls than lines of output, key
@@ -201,7 +201,7 @@ printf 'read-only visit, CPU ms (median)  krm %.3f   reading floor %.3f   ratio 
 printf 'one committed order, CPU ms        krm %.3f   one save %.3f   ratio %.2f\n' \
   "$order_ms" "$save_ms" "$order_ratio"
 printf 'daily turn (benchmark game)       %.4f ms CPU\n' "$turn_ms"
-printf 'the same with a round'"'"'s history    %.4f ms CPU (365 turns kept, appended, rewritten)\n' \
+printf 'the same with a round'"'"'s history    %.4f ms CPU (on 364 turns of history, its lines appended)\n' \
   "$round_turn_ms"
 printf 'ten computer commanders'"'"' turns    %.4f ms CPU a day\n' "$robots_ms"
 printf 'write calls of the visit          %d (baseline %d): %d to the caller for %d door writes, %d bytes, %d lines, %d keys\n' \
