@@ -22,13 +22,7 @@ constexpr mode_t kHallOfFameMode = 0644;
 using Json = nlohmann::ordered_json;
 
 bool isDate(const Json& j) {
-  if (!j.is_string()) return false;
-  const std::string& s = j.get_ref<const std::string&>();
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (i != 4 && i != 7 && (s[i] < '0' || s[i] > '9')) return false;
-  }
-  return true;
+  return j.is_string() && isDateText(j.get_ref<const std::string&>());
 }
 
 bool isWhole(const Json& j) {
@@ -170,6 +164,14 @@ std::string recordRound(const std::filesystem::path& dir, const FinishedRound& r
   file.hall.rounds.push_back(round);
   writeFileAtomically(dir / kHallOfFameFile, formatHallOfFame(file.hall), kHallOfFameMode);
   return moved;
+}
+
+bool isDateText(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (i != 4 && i != 7 && (s[i] < '0' || s[i] > '9')) return false;
+  }
+  return true;
 }
 
 std::string localDate(std::time_t t) {

@@ -76,7 +76,8 @@ FinishedRound closeStandings(const GameState& state, int round, std::string star
 // first (see above). Returns a line for the log when it moved one, else "". Throws IoError.
 std::string recordRound(const std::filesystem::path& dir, const FinishedRound& round);
 
-// "YYYY-MM-DD" of t in the local time zone.
+// "YYYY-MM-DD" of t in the local time zone, and whether a text has that form.
 std::string localDate(std::time_t t);
+bool isDateText(std::string_view text);
 
 }  // namespace krm

@@ -6,6 +6,7 @@
 #include "base/config_lines.h"
 #include "base/small_file.h"
 #include "base/whole_number.h"
+#include "round/hall_of_fame.h"
 #include "state/ranking.h"
 
 namespace krm {
@@ -15,14 +16,6 @@ namespace {
 constexpr mode_t kRoundFileMode = 0640;
 constexpr size_t kRoundFileReadLimit = 64 * 1024;
 constexpr long long kMostRounds = 1000000;
-
-bool isDate(std::string_view s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (i != 4 && i != 7 && (s[i] < '0' || s[i] > '9')) return false;
-  }
-  return true;
-}
 
 bool readNumber(std::string_view text, long long low, long long high, int& out) {
   const std::optional<long long> n = parseWholeNumber(text, NumberForm::kDecimal);
@@ -80,7 +73,7 @@ RoundState parseRoundFile(std::string_view bytes, std::string& problem) {
     } else if (line.key == "turn") {
       ok = readNumber(line.value, 0, kMostRounds, r.turn);
     } else if (line.key == "started") {
-      ok = line.value.empty() || isDate(line.value);
+      ok = line.value.empty() || isDateText(line.value);
       if (ok) r.started = std::string(line.value);
     } else if (line.key == "ended-round") {
       ok = readNumber(line.value, 0, kMostRounds, r.endedRound);
