@@ -5,7 +5,8 @@
 //   round = R          the current round's number, from 1
 //   turn = T           the daily turns run in it, as of the file's last writing: the turn
 //                      of history.jsonl's last line counts when it is higher (a daily turn
-//                      appends that line and leaves this file alone, see round/round_turn.h)
+//                      appends that line and leaves this file alone, see round/round_turn.h;
+//                      a history lost or removed counts on from this number)
 //   started = DATE     YYYY-MM-DD of its start ("" until its first turn)
 //   ended-round = E    the last finished round, 0 before the first has ended
 //   untold = A:R,...   the commanders who have not yet been shown the end of a round they

@@ -119,10 +119,13 @@ DayTurn runGameDay(World& world, const std::filesystem::path& dir, const TurnPro
   try {
     const RoundFile file = readRoundFile(dir);
     RoundState round = roundNow(dir, note);
+    const std::optional<HistoryEntry> last = lastHistoryEntry(dir);
     const std::string today = localDate(now);
-    // round.krm is written when something but the count changes: the count lives on in the
-    // history's lines, which the turn appends anyway.
-    bool write = !file.present || !file.problem.empty() || round.started.empty();
+    // round.krm is written when more than the count changes, or when the history does not
+    // hold the count yet (a round's first turn, a history removed): after that the count lives
+    // on in the history's lines, which the turn appends anyway.
+    bool write = !file.present || !file.problem.empty() || round.started.empty() || !last ||
+                 last->round != round.round;
     if (round.started.empty()) round.started = today;
     ++round.turn;
     const int keep = rules.days > 0 ? rules.days : kHistoryTurnsKept;

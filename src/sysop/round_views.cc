@@ -124,7 +124,9 @@ std::vector<Finding> checkRoundFiles(const std::filesystem::path& dir) {
                        ", so krm-sysop history and its bulletin show no day, and the next "
                        "daily turn moves it aside to " +
                        kHistoryDamagedFile,
-                   "remove it: the history starts again with the next daily turn"});
+                   "put back a whole copy from a backup, or remove it: the history starts "
+                   "again with the next daily turn (and counts the round's turns from "
+                   "round.krm's count)"});
   }
   const RoundFile round = readRoundFile(dir);
   if (!round.problem.empty()) {
