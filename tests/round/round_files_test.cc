@@ -8,6 +8,7 @@
 #include "round/hall_of_fame.h"
 #include "round/round_file.h"
 #include "round/round_rules.h"
+#include "round/round_turn.h"
 #include "round/war_history.h"
 #include "support/game_dir.h"
 #include "support/shell_run.h"
@@ -68,6 +69,36 @@ TEST(RoundKeys, TheNewBulletinKeysNameTheirFiles) {
   EXPECT_EQ(c.targets[3].path, "war.json");
   ASSERT_EQ(c.problems.size(), 1u);
   EXPECT_EQ(c.problems[0].text, "has the unknown key \"bulletin-history-text\"");
+}
+
+TEST(RoundEnd, ByDaysOrByScoreWhicheverComesFirstAndNeverForAnEmptyGame) {
+  GameState played;
+  played.players[2].accountId = 7;
+  played.players[2].score = 400;
+  played.players[5].accountId = 8;
+  played.players[5].score = 900;
+  GameState empty;
+  empty.players[3].score = 5000;  // a free slot's leftover counts for nothing
+  struct Case {
+    const char* what;
+    const GameState& state;
+    RoundRules rules;
+    int turn;
+    bool over;
+  };
+  const std::vector<Case> cases = {
+      {"days not yet", played, {10, 0}, 9, false},
+      {"the last day", played, {10, 0}, 10, true},
+      {"a score below the mark", played, {0, 901}, 50, false},
+      {"a score at the mark", played, {0, 900}, 1, true},
+      {"score first", played, {30, 500}, 3, true},
+      {"days first", played, {3, 5000}, 3, true},
+      {"nobody fought", empty, {3, 100}, 40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(roundOver(c.state, c.rules, c.turn), c.over);
+  }
 }
 
 // The documents exactly, as the standings page reads them, from the program itself.
