@@ -1,5 +1,6 @@
 // In-process benchmarks of the door's work: a whole visit with the daily turn, a visit on a day
-// whose turn has run, the daily turn alone, a long text screen, and the reset program's work.
+// whose turn has run, the daily turn alone and with a round's history, a long text screen, and
+// the reset program's work.
 //
 // Every run works on the benchmark game (bench_game.h) in a temporary directory. The files are
 // put back between iterations with the timer paused, so each iteration does the same work.
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/atomic_file.h"
 #include "bench/bench_game.h"
 #include "bench/prompt_answers.h"
 #include "door/buffered_terminal.h"
@@ -16,6 +18,8 @@
 #include "game/turn_screen.h"
 #include "game/visit.h"
 #include "reset/reset.h"
+#include "round/round_turn.h"
+#include "round/war_history.h"
 #include "sim/daily_turn.h"
 #include "state/random.h"
 #include "state/settings.h"
@@ -140,6 +144,49 @@ void BM_DailyTurn(benchmark::State& st) {
   st.counters["tanks_destroyed"] = static_cast<double>(destroyed);
 }
 BENCHMARK(BM_DailyTurn)->Unit(benchmark::kMicrosecond);
+
+// The daily turn as a game with rounds runs it: the turn, then the round's part, which reads
+// the rules and round.krm and appends the turn's ten lines durably to a history that holds
+// nearly a whole round (364 turns of 366). Target: the same as the turn alone's.
+void BM_DailyTurnOfRound(benchmark::State& st) {
+  GameFixture fx;
+  writeFilesPlain(fx.dir.path(), benchGameFiles(fx.game, kStoredDay));
+  constexpr int kRoundDays = 366;
+  { std::ofstream(fx.dir.path() / "krm.conf") << "round-days = " << kRoundDays << "\n"; }
+  std::string history;
+  GameState past = fx.game;
+  for (int t = 1; t < kRoundDays - 1; ++t) {
+    past.turn.day = static_cast<int16_t>(t % 28 + 1);
+    for (const HistoryEntry& e : historyOfTurn(past, 1, t)) history += formatHistoryLine(e);
+  }
+  RoundState round;
+  round.turn = kRoundDays - 2;
+  round.started = "2026-01-01";
+  SinkTerminal term;
+  TickingClock clock(kTurnDay);
+  Door door(term, clock);
+  Random rng(Random::kDoorSeed);
+  GameState g;
+  for (auto _ : st) {
+    st.PauseTiming();
+    // Written durably here, so that the turn's own flush has only its own lines to write.
+    writeFileAtomically(fx.dir.path() / kHistoryFile, history, 0640);
+    writeRoundFile(fx.dir.path(), round);
+    g = fx.game;
+    g.turn.day = kStoredDay;
+    World world(g, fx.settings, rng, clock);
+    st.ResumeTiming();
+    const DayTurn day = runGameDay(
+        world, fx.dir.path(), turnProgressOnScreen(door), [](std::string_view) {}, 0);
+    if (!day.ran || day.ended) {
+      st.SkipWithError("the turn did not run, or ended the round");
+      break;
+    }
+    benchmark::DoNotOptimize(g.turn.resultLog.data());
+  }
+  st.counters["history_bytes"] = static_cast<double>(history.size());
+}
+BENCHMARK(BM_DailyTurnOfRound)->Unit(benchmark::kMicrosecond);
 
 // A 200-line text screen at 80 columns with colour codes, long lines to wrap and the pauses
 // answered, on the door's buffered link.

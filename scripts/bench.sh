@@ -19,9 +19,11 @@
 #    saves (target: at most 1.3 x the latter), and ten committed orders: one order's CPU time
 #    (the visit with them less the visit without) against one save's (target: at most 1.3 x).
 # 2. The daily turn of the benchmark game (ten tanks at speed over mines, forty strikes of all
-#    three kinds), from Google Benchmark. Target: under 1 ms of CPU. The same for the ten
-#    computer commanders' turns of a day, on the benchmark game, on the world of the fuzz find
-#    robot_turn/high_full_levels and with full levels below the tanks' levels.
+#    three kinds), from Google Benchmark. Target: under 1 ms of CPU. The same with rounds on
+#    and a round's worth of history.jsonl, to which the turn appends its lines durably: the
+#    same target. The same for the ten computer commanders' turns of a day, on the benchmark
+#    game, on the world of the fuzz find robot_turn/high_full_levels and with full levels below
+#    the tanks' levels.
 # 3. strace -c -e trace=write of the same visit and of the baseline; the difference is what krm
 #    writes to the caller. Target: at most one call per door write operation (counted by the
 #    same visit in-process) and never one per byte: no more calls than lines of output, key
@@ -159,6 +161,7 @@ cpu_ms() {
     }' "$work/bench.json"
 }
 turn_ms=$(cpu_ms BM_DailyTurn)
+round_turn_ms=$(cpu_ms BM_DailyTurnOfRound)
 robots_ms=$(cpu_ms BM_TenRobotTurns)
 robots_find_ms=$(cpu_ms BM_TenRobotTurnsHighFullLevels/0)
 robots_worst_ms=$(cpu_ms BM_TenRobotTurnsHighFullLevels/1)
@@ -204,6 +207,8 @@ printf 'read-only visit, CPU ms (median)  krm %.3f   reading floor %.3f   ratio 
 printf 'one committed order, CPU ms        krm %.3f   one save %.3f   ratio %.2f\n' \
   "$order_ms" "$save_ms" "$order_ratio"
 printf 'daily turn (benchmark game)       %.4f ms CPU\n' "$turn_ms"
+printf 'the same with a round'"'"'s history    %.4f ms CPU (on 364 turns of history, its lines appended)\n' \
+  "$round_turn_ms"
 printf 'ten computer commanders'"'"' turns    %.4f ms CPU a day\n' "$robots_ms"
 printf '  on the fuzz find of high full levels %.4f ms; with levels above full ones %.4f ms\n' \
   "$robots_find_ms" "$robots_worst_ms"
@@ -228,6 +233,8 @@ check "read-only visit at most 1.3 x the floor of its I/O with a save (${rs_cpu_
   "$rs_cpu_ratio_median <= 1.3"
 check "one committed order at most 1.3 x one save (${order_ratio})" "$order_ratio <= 1.3"
 check "daily turn under 1 ms of CPU (${turn_ms} ms)" "$turn_ms < 1"
+check "daily turn with the round's history append under 1 ms of CPU (${round_turn_ms} ms)" \
+  "$round_turn_ms < 1"
 check "ten computer commanders' turns under 1 ms of CPU a day (${robots_ms} ms)" "$robots_ms < 1"
 check "the same on the fuzz find of high full levels (${robots_find_ms} ms)" "$robots_find_ms < 1"
 check "the same with levels above their full levels (${robots_worst_ms} ms)" "$robots_worst_ms < 1"

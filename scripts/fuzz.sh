@@ -25,7 +25,8 @@ if [[ ! $seconds =~ ^[0-9]{1,9}$ ]] || [[ ! $fuzzJobs =~ ^[0-9]{1,4}$ ]]; then
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(settings daily_turn text_display visit drop_file check login robot_turn league)
+[ ${#targets[@]} -gt 0 ] || targets=(settings daily_turn text_display visit drop_file check login robot_turn league
+  round_files)
 
 compiler=${KRM_FUZZ_CXX:-clang++}
 if ! command -v "$compiler" >/dev/null; then

@@ -1,6 +1,7 @@
 #include "base/small_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,11 @@ SmallFile readSmallFile(const std::filesystem::path& path, size_t limit, FollowL
     return f;
   }
   f.present = true;
+  // One allocation for a file read whole: its size as it stands now, the limit at most.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    f.bytes.reserve(std::min(static_cast<size_t>(st.st_size), limit));
+  }
   char buffer[4096];
   while (f.bytes.size() < limit) {
     const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - f.bytes.size()));

@@ -18,22 +18,31 @@
 #include "league/league_view.h"
 #include "login/account_range.h"
 #include "sysop/game_files.h"
+#include "sysop/round_views.h"
 
 namespace krm::sysop {
 
 namespace {
 
+// Every bulletin key of krm.conf; the other keys are the ones below and those that
+// takeRoundKey (round/round_rules.h) and the login's range (login/account_range.h) take.
 struct Key {
   std::string_view name;
   BulletinFormat format;
-  bool league;
+  BulletinContent content;
 };
-constexpr std::array<Key, 6> kKeys = {{{"bulletin-text", BulletinFormat::kText, false},
-                                       {"bulletin-ansi", BulletinFormat::kAnsi, false},
-                                       {"bulletin-json", BulletinFormat::kJson, false},
-                                       {"bulletin-league-text", BulletinFormat::kText, true},
-                                       {"bulletin-league-ansi", BulletinFormat::kAnsi, true},
-                                       {"bulletin-league-json", BulletinFormat::kJson, true}}};
+constexpr std::array<Key, 10> kKeys = {{
+    {"bulletin-text", BulletinFormat::kText, BulletinContent::kStandings},
+    {"bulletin-ansi", BulletinFormat::kAnsi, BulletinContent::kStandings},
+    {"bulletin-json", BulletinFormat::kJson, BulletinContent::kStandings},
+    {"bulletin-halloffame-text", BulletinFormat::kText, BulletinContent::kHallOfFame},
+    {"bulletin-halloffame-ansi", BulletinFormat::kAnsi, BulletinContent::kHallOfFame},
+    {"bulletin-halloffame-json", BulletinFormat::kJson, BulletinContent::kHallOfFame},
+    {"bulletin-history-json", BulletinFormat::kJson, BulletinContent::kHistory},
+    {"bulletin-league-text", BulletinFormat::kText, BulletinContent::kLeague},
+    {"bulletin-league-ansi", BulletinFormat::kAnsi, BulletinContent::kLeague},
+    {"bulletin-league-json", BulletinFormat::kJson, BulletinContent::kLeague},
+}};
 
 league::LeagueFormat leagueFormat(BulletinFormat f) {
   switch (f) {
@@ -65,6 +74,23 @@ constexpr long long kFreeAfterDaysMax = 3650;
 // A bulletin a BBS shows is read by other users' processes.
 constexpr mode_t kBulletinMode = 0644;
 
+// What the bulletin t holds now; nullopt where it has nothing to show (no league here).
+std::optional<std::string> renderBulletin(const std::filesystem::path& dir,
+                                          const GameState* state, const BulletinTarget& t,
+                                          std::time_t now) {
+  switch (t.content) {
+    case BulletinContent::kStandings:
+      break;
+    case BulletinContent::kHallOfFame:
+      return renderHallOfFame(readHallOfFame(dir).hall, t.format, now);
+    case BulletinContent::kHistory:
+      return renderHistory(dir, t.format);
+    case BulletinContent::kLeague:
+      return leagueBulletin(dir, t.format, now);
+  }
+  return renderStandings(*state, t.format, now);
+}
+
 }  // namespace
 
 BulletinConfig parseBulletinConfig(std::string_view bytes) {
@@ -87,6 +113,11 @@ BulletinConfig parseBulletinConfig(std::string_view bytes) {
       }
       continue;
     }
+    std::vector<RoundKeyProblem> roundProblems;
+    if (takeRoundKey(line, config.rounds, roundProblems)) {
+      for (const RoundKeyProblem& p : roundProblems) config.problems.push_back({p.line, p.text});
+      continue;
+    }
     const Key* known = nullptr;
     for (const Key& k : kKeys) {
       if (k.name == key) known = &k;
@@ -100,7 +131,7 @@ BulletinConfig parseBulletinConfig(std::string_view bytes) {
     } else if (value.find('\0') != std::string_view::npos) {
       config.problems.push_back({number, "names a file with a NUL byte"});
     } else {
-      config.targets.push_back({known->format, std::string(value), known->league});
+      config.targets.push_back({known->format, std::string(value), known->content});
     }
   }
   std::stable_sort(config.problems.begin(), config.problems.end(),
@@ -127,16 +158,12 @@ int writeBulletins(const std::filesystem::path& dir, const GameState* state,
     const BulletinConfig config = readGameConfig(dir);
     int failed = 0;
     for (const BulletinTarget& t : config.targets) {
-      if (!t.league && state == nullptr) continue;
+      // Without the state (the league import) only the league bulletins are written.
+      if (t.content != BulletinContent::kLeague && state == nullptr) continue;
       try {
         const std::filesystem::path path = t.path;
-        std::optional<std::string> text;
-        if (t.league) {
-          text = leagueBulletin(dir, t.format, now);
-          if (!text) continue;  // no league here (krm-sysop check says so)
-        } else {
-          text = renderStandings(*state, t.format, now);
-        }
+        const std::optional<std::string> text = renderBulletin(dir, state, t, now);
+        if (!text) continue;  // no league here (krm-sysop check says so)
         writeFileAtomically(path.is_absolute() ? path : dir / path, *text);
       } catch (...) {
         ++failed;

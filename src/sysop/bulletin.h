@@ -10,6 +10,12 @@
 //   bulletin-league-text = FILE, bulletin-league-ansi = FILE, bulletin-league-json = FILE
 //                          the league's standings (league/league_view.h) in the same three
 //                          forms, from league.json; written only in a game with league.conf
+//   bulletin-halloffame-text = FILE, bulletin-halloffame-ansi = FILE,
+//   bulletin-halloffame-json = FILE
+//                          the hall of fame in the same three forms (krm-sysop halloffame)
+//   bulletin-history-json = FILE
+//                          the current round's history as JSON (krm-sysop history)
+//   round-days, round-score, settings-name   rounds (round/round_rules.h), not bulletins
 //   free-after-days = N    krm-sysop maint frees the slot of a caller whom krm.log has not
 //                          seen for N days (1..3650); without it, nobody is freed
 //   login-accounts = LOW-HIGH   the login's account numbers (login/account_range.h), not a
@@ -28,15 +34,19 @@
 #include <string_view>
 #include <vector>
 
+#include "round/round_rules.h"
 #include "state/records.h"
 #include "sysop/standings.h"
 
 namespace krm::sysop {
 
+// What a bulletin shows.
+enum class BulletinContent { kStandings, kHallOfFame, kHistory, kLeague };
+
 struct BulletinTarget {
   BulletinFormat format;
-  std::string path;     // as written in krm.conf
-  bool league = false;  // the league's standings rather than this game's
+  std::string path;  // as written in krm.conf
+  BulletinContent content = BulletinContent::kStandings;
 };
 
 struct ConfigProblem {
@@ -46,7 +56,8 @@ struct ConfigProblem {
 
 struct BulletinConfig {
   std::vector<BulletinTarget> targets;
-  int freeAfterDays = 0;                // 0: off
+  int freeAfterDays = 0;  // 0: off
+  RoundRules rounds;
   std::vector<ConfigProblem> problems;  // lines that were not understood, skipped
 };
 

@@ -11,6 +11,9 @@
 #include "base/io_error.h"
 #include "login/accounts.h"
 #include "robots/roster.h"
+#include "round/hall_of_fame.h"
+#include "round/round_file.h"
+#include "round/war_history.h"
 #include "state/game_lock.h"
 #include "state/settings.h"
 #include "state/state_files.h"
@@ -33,9 +36,9 @@ std::vector<GameFileName> gameFileNames() {
     names.push_back({name, true});
     names.push_back({std::string(name) + kNewFileSuffix, true});
   }
-  for (const char* name :
-       {kCommitMarker, kCommitMarkerTemp, kRobotsFile, login::kAccountsFile,
-        login::kAccountsLockFile, kVisitLogFile, kLockFile, kPresenceFile, kWaitFile}) {
+  for (const char* name : {kCommitMarker, kCommitMarkerTemp, kRobotsFile, login::kAccountsFile,
+                           login::kAccountsLockFile, kVisitLogFile, kLockFile, kPresenceFile,
+                           kWaitFile, kHallOfFameFile, kHistoryFile, kRoundFile}) {
     names.push_back({name, true});
   }
   for (const char* name :

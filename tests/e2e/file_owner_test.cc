@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "support/child_caller.h"
 #include "support/game_dir.h"
 #include "support/shell_run.h"
@@ -148,6 +149,54 @@ TEST_F(FileOwnerTest, WhatRootsToolsMakeInTheGameBelongsToItsOwner) {
   std::ifstream log(dir / "krm.log");
   const std::string text((std::istreambuf_iterator<char>(log)), {});
   EXPECT_NE(text.find("account 8 \"Bo\": visit end: "), std::string::npos) << text;
+}
+
+// Root's maint on a game with rounds: the round's files it makes (the history, round.krm, the
+// hall of fame at the round's end) are the BBS's user's too, who goes on with them.
+TEST_F(FileOwnerTest, TheRoundsFilesThatRootsMaintMakesBelongToTheGamesOwner) {
+  const std::filesystem::path dir = usersDirectory();
+  ShellRun r = runShell(asNobody(in(dir, reset())));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  {
+    std::ofstream conf(dir / "krm.conf");
+    conf << "round-days = 2\n";
+  }
+  ASSERT_EQ(::chown((dir / "krm.conf").c_str(), nobody.uid, nobody.gid), 0);
+  r = runShell(asNobody(sysop(dir, "robots add 2")));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Three nights: each time a stored day other than today's, so that the turn is due.
+  std::vector<char> days;
+  for (int d = 1; days.size() < 3; ++d) {
+    if (d != SystemClock().now().dayOfMonth) days.push_back(static_cast<char>(d));
+  }
+  auto storeDay = [&](char d) {
+    const char bytes[2] = {d, 0};
+    std::ofstream(dir / "date.tnk", std::ios::binary | std::ios::trunc).write(bytes, 2);
+  };
+  for (int night = 0; night < 2; ++night) {
+    storeDay(days[night]);
+    r = runShell(sysop(dir, "maint"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  EXPECT_NE(r.out.find("Round 1 is over"), std::string::npos) << r.out;
+  for (const char* name : {"halloffame.json", "round.krm"}) {
+    ASSERT_TRUE(std::filesystem::exists(dir / name)) << name;
+    const Owner o = ownerOf(dir / name);
+    EXPECT_EQ(o.uid, nobody.uid) << name;
+    EXPECT_EQ(o.gid, nobody.gid) << name;
+  }
+  r = runShell(asNobody(sysop(dir, "halloffame")));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  storeDay(days[2]);
+  r = runShell(asNobody(sysop(dir, "maint")));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  r = runShell(sysop(dir, "check"));
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  // One that root took back is one that check names, with the chown to run.
+  ASSERT_EQ(::chown((dir / "round.krm").c_str(), 0, 0), 0);
+  r = runShell(sysop(dir, "check"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("round.krm"), std::string::npos) << r.out;
 }
 
 // A run-time error shows the caller one line; the details go to the sysop as before.
