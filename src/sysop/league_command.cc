@@ -33,7 +33,7 @@ std::vector<Finding> checkLeague(const std::filesystem::path& dir) {
   const std::string conf = league::kLeagueConfigFile;
   if (!setup.present) {
     for (const BulletinTarget& t : readGameConfig(dir).targets) {
-      if (!t.league) continue;
+      if (t.content != BulletinContent::kLeague) continue;
       out.push_back({std::string(kConfigFile),
                      "names the league bulletin " + t.path +
                          ", but this game has no league.conf, so it is never written",
