@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The standings page of krm-web-serve. Six computer commanders play a ten-day campaign through
+# krm-sysop maint, one daily turn a day, with krm.conf publishing the scores bulletin into the
+# game's standings/ directory; the round's history is the ten days' bulletins in the history
+# document's shape, and the hall of fame a document written here, with names that are markup.
+# Then the server publishes those three documents and nothing else of the game, and the page in
+# Debian's headless Chromium (web_standings.mjs) shows them. The screenshot goes to
+# KRM_STANDINGS_SCREENSHOT (default: the work directory, removed afterwards).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+
+need_tool websocketd
+need_tool node
+need_tool curl
+chromium=$(command -v chromium || command -v chromium-browser || true)
+[ -n "$chromium" ] || skip "chromium is not installed (scripts/setup.sh installs it)"
+need_env KRM_BIN KRM_INIT_BIN KRM_LOGIN_BIN KRM_SYSOP_BIN KRM_SOURCE_DIR
+[ -f "$KRM_SOURCE_DIR/web/node_modules/playwright-core/package.json" ] ||
+  skip "playwright-core is not installed (scripts/setup.sh runs npm ci in web/)"
+
+work=$(mktemp -d)
+servers=()
+cleanup() {
+  local pid
+  for pid in "${servers[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+game=$work/game
+make_game "$game"
+sysop() { "$KRM_SYSOP_BIN" -d "$game" --wait 5 "$@"; }
+sysop robots add 4 --level normal >/dev/null || fail "robots add failed"
+sysop robots add 2 --level easy >/dev/null || fail "robots add failed"
+printf 'bulletin-json = standings/scores.json\n' >"$game/krm.conf"
+mkdir "$game/standings"
+
+# Ten daily turns: before each, the last turn is dated another day than today, so that maint
+# finds the day's turn due.
+today=$(date +%-d)
+other=$((today % 31 + 1))
+mkdir "$work/days"
+for ((day = 1; day <= 10; day++)); do
+  printf "\\x$(printf %02x "$other")\\x00" >"$game/date.tnk"
+  out=$(sysop maint) || fail "maint failed on day $day: $out"
+  grep -q 'run and saved' <<<"$out" || fail "no daily turn on day $day: $out"
+  cp "$game/standings/scores.json" "$work/days/$day.json"
+done
+[ "$(sysop check)" = "" ] || fail "check found something after the campaign: $(sysop check)"
+
+# The round's history in its published shape, from the ten days' bulletins.
+node - "$work/days" "$game/standings/history.json" <<'JS'
+const fs = require("fs");
+const [dir, out] = process.argv.slice(2);
+const days = [];
+for (let turn = 1; turn <= 10; ++turn) {
+  const doc = JSON.parse(fs.readFileSync(`${dir}/${turn}.json`, "utf8"));
+  days.push({ turn, commanders: doc.standings.map((s) =>
+    ({ slot: s.slot, name: s.name, score: s.score, computer: true })) });
+}
+fs.writeFileSync(out, JSON.stringify({ round: 3, days }, null, 2) + "\n");
+JS
+cat >"$game/standings/halloffame.json" <<'JSON'
+{"rounds": [
+ {"round": 1, "started": "2026-10-01", "ended": "2026-10-31", "settings": "tankcfg.cfg",
+  "standings": [{"rank": 1, "name": "<script>window.krmInjected = 1</script>", "score": 41250, "computer": false},
+                {"rank": 2, "name": "Patton", "score": 9000, "computer": true},
+                {"rank": 3, "name": "<img src=x onerror=\"window.krmInjected = 2\">", "score": 350, "computer": false}]},
+ {"round": 2, "started": "2026-11-01", "ended": "2026-11-30", "settings": "tankcfg.cfg",
+  "standings": [{"rank": 1, "name": "Zhukov", "score": 125000, "computer": true},
+                {"rank": 2, "name": "Tom & \"Jerry\"", "score": -1500, "computer": false}]}
+]}
+JSON
+
+serve() {  # PORT LOG OPTIONS...: starts the server on the game and waits for it to listen
+  local port=$1 log=$2 i
+  shift 2
+  KRM_BIN=$KRM_BIN KRM_LOGIN_BIN=$KRM_LOGIN_BIN \
+    bash "$KRM_SOURCE_DIR/scripts/web-serve.sh" -p "$port" "$@" "$game" >"$log" 2>&1 &
+  servers+=($!)
+  for ((i = 0; i < 100; i++)); do
+    port_listening "$port" && return 0
+    kill -0 "${servers[-1]}" 2>/dev/null || { cat "$log" >&2; fail "the server did not start"; }
+    sleep 0.1
+  done
+  fail "nothing listens on port $port"
+}
+
+# get PORT PATH: the status of a request after redirects, and the body in $work/body.
+get() {
+  curl -s -L --path-as-is --max-time 5 -o "$work/body" -w '%{http_code}' "http://127.0.0.1:$1$2" ||
+    true
+}
+
+# Only the three documents of standings/ go out; neither a state file nor anything beside the
+# page, however the path is spelled. Also with the game directory itself as the standings'.
+port=$(free_port)
+serve "$port" "$work/server.log"
+grep -qF "$game/standings" "$work/server.log" || fail "the start line names no standings directory"
+port2=$(free_port)
+cp "$game/standings/scores.json" "$game/scores.json"
+serve "$port2" "$work/server2.log" -d "$game"
+for p in "$port" "$port2"; do
+  code=$(get "$p" /standings/scores.json)
+  [ "$code" = 200 ] && cmp -s "$work/body" "$game/scores.json" ||
+    fail "port $p: standings/scores.json got $code, or not the bulletin"
+  code=$(get "$p" /standings.html)
+  [ "$code" = 200 ] && grep -q '<title>KRM standings</title>' "$work/body" ||
+    fail "port $p: the standings page got $code"
+  while read -r path; do
+    code=$(get "$p" "$path")
+    [ "$code" = 404 ] || fail "port $p: $path got $code, not 404"
+    ! grep -q 'KRM\|Patton' "$work/body" || fail "port $p: $path sent the game's bytes"
+  done <<PATHS
+/players.tnk
+/standings/players.tnk
+/standings/krm.conf
+/standings/../players.tnk
+/standings/%2e%2e/players.tnk
+/standings/..%2fplayers.tnk
+/standings/scores.json/../../players.tnk
+/krm.log
+/../players.tnk
+/node_modules/playwright-core/package.json
+/package.json
+PATHS
+done
+rm "$game/scores.json"
+
+# A standings directory that does not exist yet is named, and the page still serves.
+port3=$(free_port)
+serve "$port3" "$work/server3.log" -d "$work/nowhere"
+grep -qF "$work/nowhere does not exist yet" "$work/server3.log" ||
+  fail "the start line does not say that the standings directory is missing"
+[ "$(get "$port3" /standings/scores.json)" = 404 ] || fail "a missing bulletin was not a 404"
+
+shot=${KRM_STANDINGS_SCREENSHOT:-$work/standings.png}
+CHROMIUM=$chromium KRM_SOURCE_DIR=$KRM_SOURCE_DIR node "$here/web_standings.mjs" \
+  "http://127.0.0.1:$port/" "$game/standings" "$shot" ||
+  { cat "$work/server.log" >&2; fail "the browser test failed"; }
+[ -s "$shot" ] || fail "no screenshot"
+echo "PASS: the standings page showed the campaign, its chart and the hall of fame; nothing else was served"
