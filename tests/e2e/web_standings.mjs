@@ -117,6 +117,32 @@ try {
   }
   if (errors.length) fail("the page threw: " + errors.join("; "));
 
+  // Charts of one point, of equal scores and of scores below zero are drawn on the plot.
+  const chartCases = [
+    ["the round's first day, nobody scored", [[1, [0, 0]]]],
+    ["two days, the same score", [[4, [250, 250]], [5, [250, 250]]]],
+    ["scores below zero", [[1, [-1500, 0]], [2, [-2147483648, 2147483647]]]],
+  ];
+  for (const [what, days] of chartCases) {
+    publish({ "history.json": JSON.stringify({ round: 1, days: days.map(([turn, two]) => ({
+      turn, commanders: two.map((score, i) => ({ slot: i + 1, name: "C" + i, score, computer: false })),
+    })) }) });
+    await load(page);
+    const drawn = await page.evaluate(() => {
+      const box = document.querySelector("#chart svg").viewBox.baseVal;
+      const at = [...document.querySelectorAll("#chart svg circle")].map(
+          (c) => [c.cx.baseVal.value, c.cy.baseVal.value]);
+      const lines = [...document.querySelectorAll("#chart svg polyline")].map((l) => l.getAttribute("points"));
+      return { width: box.width, height: box.height, at, lines };
+    });
+    const inside = ([cx, cy]) => cx >= 0 && cx <= drawn.width && cy >= 0 && cy <= drawn.height;
+    if (drawn.at.length !== 2 * days.length || !drawn.at.every(inside) ||
+        drawn.lines.some((l) => l.includes("NaN") || l.includes("Infinity"))) {
+      fail(what + ": the chart's points are off the plot: " + JSON.stringify(drawn));
+    }
+  }
+  if (errors.length) fail("the page threw: " + errors.join("; "));
+
   // The campaign.
   for (const f of DOCUMENTS) cpSync(path.join(saved, f), path.join(dir, f));
   let s = await load(page);
