@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures the door against the cost floor of its own I/O and checks the four performance
+# Measures the door against the cost floor of its own I/O and checks its performance
 # targets; exits 1 when one is missed.
 #
 #   scripts/bench.sh              build (Release, -DKRM_BENCH=ON) and measure
@@ -26,6 +26,11 @@
 #    prompts and the end of the visit, at which points the door hands its output on.
 # 4. Peak resident memory of krm during the visit at most 2 MiB above the empty program's,
 #    from /usr/bin/time (the highest of ten visits against the median of ten empty runs).
+# 5. The login's answer to a wrong password, whole krm-login processes on pipes, in turn for the
+#    last commander of the accounts file and for a name that no commander has. With 32757
+#    accounts: the process's CPU time up to the answer less one password check's (target: under
+#    50 ms). With 8000 accounts: the two median answer times side by side (target: they differ
+#    by less than 10 %).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KRM_BENCH_BUILD_DIR:-$root/build-bench}
@@ -48,10 +53,11 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKRM_BENCH=ON -DKRM_BUILD_TESTS=OFF \
   >/dev/null
-cmake --build "$build" -j"$jobs" --target krm krm_bench krm-bench-tool baseline_visit empty_main \
-  >/dev/null
+cmake --build "$build" -j"$jobs" --target krm krm-login krm_bench krm-bench-tool baseline_visit \
+  empty_main >/dev/null
 
 krm=$build/src/krm
+login=$build/src/krm-login
 tool=$build/bench/krm-bench-tool
 baseline=$build/bench/baseline_visit
 empty=$build/bench/empty_main
@@ -151,6 +157,19 @@ cpu_ms() {
 turn_ms=$(cpu_ms BM_DailyTurn)
 robots_ms=$(cpu_ms BM_TenRobotTurns)
 
+echo "== the login's answer to a wrong password, existing and unknown names in turn"
+login_runs=$((runs < 20 ? runs : 20))
+for accounts in 32757 8000; do
+  if ! "$tool" login --login "$login" --dir "$work/login-$accounts" --accounts "$accounts" \
+    --runs "$login_runs" >"$work/login-$accounts.txt"; then
+    cat "$work/login-$accounts.txt"
+    echo "bench.sh: krm-login did not answer every wrong password" >&2
+    exit 1
+  fi
+done
+read_values la_ <"$work/login-32757.txt"
+read_values lb_ <"$work/login-8000.txt"
+
 echo "== the same visit running the day's turn each time (for information)"
 measure --runs $(((runs + 1) / 2)) --turn "$work/turn.txt"
 read_values t_ <"$work/turn.txt"
@@ -188,6 +207,10 @@ printf 'peak resident memory, KiB         krm %d..%d (median %d)   empty program
   "$empty_rss_median"
 printf '                                  krm at its highest is %d KiB above the empty median\n' \
   "$rss_above"
+printf 'login, 32757 accounts, CPU ms      whole answer %.3f   password check %.3f   beyond it %.3f\n' \
+  "$la_existing_cpu_ms_median" "$la_hash_cpu_ms_median" "$la_beyond_hash_cpu_ms"
+printf 'login, 8000 accounts, answer ms    existing name %.3f   unknown name %.3f   (%.2f %% apart)\n' \
+  "$lb_existing_answer_ms_median" "$lb_unknown_answer_ms_median" "$lb_answer_difference_pct"
 
 echo
 echo "== targets"
@@ -206,6 +229,10 @@ check "never one write call per byte: one per line, key prompt or end (${caller_
   "$caller_writes <= $most"
 check "peak memory at most 2 MiB above the empty program (${rss_above} KiB)" \
   "$rss_above <= 2048"
+check "login with 32757 accounts under 50 ms of CPU beyond the password check (${la_beyond_hash_cpu_ms} ms)" \
+  "$la_beyond_hash_cpu_ms < 50"
+check "existing and unknown names answered less than 10 % apart at 8000 accounts (${lb_answer_difference_pct} %)" \
+  "$lb_answer_difference_pct < 10"
 if [ "${m_krm_failures}${m_baseline_failures}${m_empty_failures}" != "000" ] ||
   [ "$m_krm_keys_typed_median" != "3" ]; then
   echo "  MISS the scripted visits did not all run as scripted"

@@ -1,16 +1,18 @@
 #include "base/small_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "base/regular_file.h"
 
 namespace krm {
 
-SmallFile readSmallFile(const std::filesystem::path& path, size_t limit) {
+SmallFile readSmallFile(const std::filesystem::path& path, size_t limit, FollowLinks follow) {
   SmallFile f;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openRegularFile(path, follow == FollowLinks::kYes ? 0 : O_NOFOLLOW);
   if (fd < 0) {
     if (errno != ENOENT) {
       f.present = true;
@@ -19,12 +21,6 @@ SmallFile readSmallFile(const std::filesystem::path& path, size_t limit) {
     return f;
   }
   f.present = true;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    f.error = EINVAL;
-    ::close(fd);
-    return f;
-  }
   char buffer[4096];
   while (f.bytes.size() < limit) {
     const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - f.bytes.size()));

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "base/io_error.h"
-#include "base/regular_file.h"
+#include "base/small_file.h"
 #include "door/drop_file.h"
 #include "door/format.h"
 #include "login/account_range.h"
@@ -112,29 +112,16 @@ Options readOptions(const std::vector<std::string>& args) {
   return o;
 }
 
-// Read by name from wherever the BBS writes it: anything but a regular file (a FIFO that no
-// writer opens would block the open for ever) is refused as a missing one is.
-std::optional<std::string> readSmallFile(const std::string& path, std::string& error) {
-  const int fd = openRegularFile(path);
-  if (fd < 0) {
-    error = "cannot read the drop file " + path + ": " + errorText(errno);
+// Read by name from wherever the BBS writes it (a link there is followed): anything but a
+// regular file (a FIFO that no writer opens would block the open for ever) is refused as a
+// missing one is.
+std::optional<std::string> readDropFileBytes(const std::string& path, std::string& error) {
+  SmallFile f = readSmallFile(path, kMostDropBytes, FollowLinks::kYes);
+  if (!f.present || f.error != 0) {
+    error = "cannot read the drop file " + path + ": " + errorText(f.present ? f.error : ENOENT);
     return std::nullopt;
   }
-  std::string bytes;
-  char buffer[4096];
-  while (bytes.size() < kMostDropBytes) {
-    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, kMostDropBytes - bytes.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "cannot read the drop file " + path + ": " + errorText(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+  return std::move(f.bytes);
 }
 
 // The text of a number of minutes that the command line reads back as the same seconds.
@@ -172,7 +159,7 @@ DoorStart prepareDoorStart(Door& door, const std::vector<std::string>& args) {
                          "\" is one parameter too many");
   }
   std::string error;
-  std::optional<std::string> bytes = readSmallFile(*o.dropFile, error);
+  std::optional<std::string> bytes = readDropFileBytes(*o.dropFile, error);
   if (!bytes) return failed(2, error);
   DropResult drop = readDropFile(*o.dropFile, *bytes);
   if (!drop.info) return failed(2, "drop file " + *o.dropFile + ": " + drop.error);

@@ -19,6 +19,7 @@
 #include "door/output.h"
 #include "door/text_display.h"
 #include "game/game_session.h"
+#include "round/round_turn.h"
 #include "sim/damage.h"
 #include "state/seating.h"
 #include "state/state_files.h"
@@ -237,6 +238,11 @@ bool entryStatus(Visit& visit) {
   visit.pendingMessages = messagesForCaller(ctx.state);
   visit.gameStarted = gameStarted(ctx.state, ctx.settings);
 
+  const std::string round = roundStatusLine(ctx.dir);
+  if (!round.empty()) {
+    setColour(ctx.door, 5);
+    writeLine(ctx.door, round);
+  }
   PlayerRecord& me = ctx.me();
   if (me.baseX == 0) {
     setColour(ctx.door, 6);

@@ -1,5 +1,8 @@
 #include "game/visit.h"
 
+#include <ctime>
+#include <optional>
+
 #include "base/io_error.h"
 #include "commands/context.h"
 #include "door/input.h"
@@ -8,9 +11,11 @@
 #include "game/door_start.h"
 #include "game/game_session.h"
 #include "game/menu.h"
+#include "game/round_screen.h"
 #include "game/turn_screen.h"
 #include "game/visit_state.h"
 #include "robots/robot_turn.h"
+#include "round/round_turn.h"
 #include "state/settings.h"
 #include "state/state_files.h"
 #include "state/visit_log.h"
@@ -49,16 +54,37 @@ class PromptsWithoutLock final : public SeatingPause {
 };
 
 // Under the game lock, on the world as the last commit left it: runs the daily turn when it
-// is due, with the computer commanders' turns, and saves it, so that each day's turn runs once,
-// whichever visit comes first. True when it ran.
-bool runDueDailyTurn(Context& ctx, GameSession& game, VisitLog& log, const LogCaller& who) {
-  if (!runDailyTurnAndRobots(ctx, game.dir, turnProgressOnScreen(ctx.door),
-                             [&](std::string_view e) { log.append(who, e); })) {
-    return false;
-  }
+// is due, with the computer commanders' turns and the round's part, and saves it, so that each
+// day's turn runs once, whichever visit comes first.
+DayTurn runDueDailyTurn(Context& ctx, GameSession& game, VisitLog& log, const LogCaller& who) {
+  const DayTurn day = runGameDay(
+      ctx, game.dir, turnProgressOnScreen(ctx.door),
+      [&](std::string_view e) { log.append(who, e); }, std::time(nullptr));
+  if (!day.ran) return day;
   saveGame(ctx, game);
   log.append(who, "daily turn run");
-  return true;
+  if (day.ended) log.append(who, roundEndLogLine(*day.ended));
+  return day;
+}
+
+// The end of the round the caller fought in, once: shown and paused for without the lock, and
+// marked seen under it (a visit that ends at the pause shows it again next time).
+void tellRoundEnd(Context& ctx, GameSession& game) {
+  const int16_t account = ctx.door.session.callerAccount;
+  const std::optional<FinishedRound> end = untoldRoundEnd(game.dir, account);
+  if (!end) return;
+  commitChanges(ctx, game);
+  unlockGame(game);
+  showRoundEnd(ctx.door, *end);
+  pausePrompt(ctx.door);
+  lockForOrder(ctx.door, game);
+  refreshWorld(ctx, game);
+  if (ctx.door.session.sessionOver) return;
+  try {
+    markTold(game.dir, account);
+  } catch (const IoError&) {
+    // round.krm cannot be written: the caller is told again next time, nothing worse.
+  }
 }
 
 // The day's results once a day, and the daily failure test of the caller's systems: the
@@ -92,15 +118,26 @@ const char* playShared(Context& ctx, GameSession& game, VisitLog& log, const Log
   recoverCommit(game.dir);
   readWorld(ctx, game);
   PromptsWithoutLock prompts(ctx, game);
-  if (seatCaller(ctx, &prompts)) {
-    log.append(
-        who, "join: slot " + std::to_string(state.currentPlayer) + " as \"" + ctx.myName() + "\"");
-  }
-  if (state.currentPlayer == 0) {
+  tellRoundEnd(ctx, game);
+  auto seat = [&] {
+    if (seatCaller(ctx, &prompts)) {
+      log.append(who, "join: slot " + std::to_string(state.currentPlayer) + " as \"" +
+                          ctx.myName() + "\"");
+    }
+    return state.currentPlayer != 0;
+  };
+  if (!seat()) {
     saveGame(ctx, game);
     return door.session.sessionOver ? overText(door.session) : "visit end: not seated";
   }
-  runDueDailyTurn(ctx, game, log, who);
+  if (runDueDailyTurn(ctx, game, log, who).ended) {
+    // The caller's seat went with the round: told of its end, they may join the next one.
+    tellRoundEnd(ctx, game);
+    if (!seat()) {
+      saveGame(ctx, game);
+      return door.session.sessionOver ? overText(door.session) : "visit end: not seated";
+    }
+  }
   commitChanges(ctx, game);  // a new commander's seat, when no turn's save took it along
   Visit visit(ctx);
   visit.game = &game;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/config_lines.h"
 #include "base/io_error.h"
 #include "base/small_file.h"
 #include "base/whole_number.h"
@@ -53,36 +54,25 @@ std::string rangeText(const AccountRange& range) {
 
 AccountRangeSetting parseAccountRange(std::string_view bytes) {
   AccountRangeSetting setting;
-  int number = 0;
-  size_t pos = 0;
-  auto skip = [&](const std::string& problem) {
-    if (setting.problemLine != 0) return;
-    setting.problemLine = number;
-    setting.problem = problem;
-  };
-  while (pos < bytes.size()) {
-    size_t end = bytes.find('\n', pos);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(pos, end - pos);
-    pos = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trimmed(line);
-    const size_t eq = line.find('=');
-    if (line.empty() || line.front() == '#' || eq == std::string_view::npos) continue;
-    if (trimmed(line.substr(0, eq)) != kLoginAccountsKey) continue;
+  for (const ConfigLine& line : splitConfigLines(bytes).lines) {
+    if (line.key != kLoginAccountsKey) continue;
+    auto skip = [&](const std::string& problem) {
+      if (setting.problemLine != 0) return;
+      setting.problemLine = line.number;
+      setting.problem = problem;
+    };
     if (setting.line != 0) {
       skip("repeats the key of line " + std::to_string(setting.line));
       continue;
     }
     AccountRange range;
-    const std::string problem = valueProblem(trimmed(line.substr(eq + 1)), range);
+    const std::string problem = valueProblem(line.value, range);
     if (!problem.empty()) {
       skip(problem);
       continue;
     }
     setting.range = range;
-    setting.line = number;
+    setting.line = line.number;
   }
   return setting;
 }

@@ -15,6 +15,9 @@
 //   STATE     "open", or "locked" when the sysop has locked the name
 //   FAILURES  failed logins in a row since the last good one, 0..999999
 //   UNTIL     the Unix time up to which the name is locked after too many failures; 0: none
+//             (FAILURES and UNTIL are kept as files of earlier versions have them, and a lock
+//             still in force there is honoured; the login counts failures per name and address
+//             in failures.krm, and the sysop's unlock and reset set both to 0)
 //   HASH      the password's Argon2id hash in libsodium's string form ("$argon2id$...")
 // Any other line makes the whole file unreadable: nothing is guessed, nothing is rewritten.
 #pragma once
@@ -60,6 +63,14 @@ std::string trimmedName(std::string_view typed);
 std::string passwordProblem(std::string_view password);
 // Names compare without regard to the case of ASCII letters.
 bool sameName(std::string_view a, std::string_view b);
+// The name with ASCII letters in lower case: equal for names that are the same.
+std::string foldedName(std::string_view name);
+
+// The fields of a line of the login's files, parted by one tab each, into fields (whose room is
+// used again from line to line).
+void splitFields(std::string_view line, std::vector<std::string_view>& fields);
+// A field of decimal digits only, within [low, high]; empty otherwise.
+std::optional<long long> fieldNumber(std::string_view text, long long low, long long high);
 
 struct AccountsParse {
   std::vector<Account> accounts;

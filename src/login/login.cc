@@ -8,6 +8,7 @@
 #include "base/io_error.h"
 #include "door/key_wait.h"
 #include "login/account_store.h"
+#include "login/failures.h"
 #include "login/line_input.h"
 #include "login/password.h"
 #include "login/registrations.h"
@@ -26,6 +27,7 @@ struct Login {
   int wrongAnswers = 0;  // of this connection
   double started = 0;    // link.seconds() when the login began
   AccountRange range = kDefaultLoginAccounts;
+  std::string address;  // the key of the caller's address (failures.h)
 
   void say(const std::string& line) { link.term.send(line + "\r\n"); }
 
@@ -225,68 +227,98 @@ struct Login {
       say(problem);
       return std::nullopt;
     }
-    std::optional<std::vector<Account>> list = accounts(name);
-    if (!list) return LoginResult{};
-    const Account* found = findAccount(*list, name);
-    if (found == nullptr && options.registration) {
-      const std::optional<bool> yes =
-          yesNo("No commander is called " + name + ". Register the name? (Y/N) > ");
-      if (!yes) return LoginResult{};
-      if (*yes) return registerName(name);
-      return std::nullopt;
-    }
-    if (found != nullptr && loginBarred(*found, link.now())) {
-      say("The name " + found->name + " is locked for now; please try again later.");
-      record(found->name, found->number, "login refused: the name is locked");
-      return LoginResult{};
+    if (options.registration) {
+      std::optional<std::vector<Account>> list = accounts(name);
+      if (!list) return LoginResult{};
+      if (findAccount(*list, name) == nullptr) {
+        const std::optional<bool> yes =
+            yesNo("No commander is called " + name + ". Register the name? (Y/N) > ");
+        if (!yes) return LoginResult{};
+        if (*yes) return registerName(name);
+        return std::nullopt;
+      }
     }
     const std::optional<std::string> password = entry("Password > ", kMostPasswordLength, true);
     if (!password) return LoginResult{};
-    if (found == nullptr) {
-      if (link.checkForNobody) link.checkForNobody(*password);
-      say(kRefused);
-      record(name, 0, "login failed: no such commander");
-      slowDown();
-      return std::nullopt;
-    }
-    const Account account = *found;
-    const bool good = passwordMatches(account.hash, *password);
-    bool lockedNow = false;
-    // The count is kept whatever the answer; one that cannot be kept admits nobody.
-    const bool kept = update(account.name, [&](std::vector<Account>& now) {
-      Account* a = findAccount(now, account.name);
-      if (a == nullptr || a->number != account.number || a->hash != account.hash) {
-        say(kRefused);
-        return false;  // removed or reset meanwhile
-      }
-      if (good) {
-        countSuccess(*a);
-      } else {
-        lockedNow = countFailure(*a, link.now());
-      }
-      return true;
-    });
-    if (!kept) return LoginResult{};
-    if (good) {
-      record(account.name, account.number, "login");
-      return LoginResult{true, account.name, account.number};
+    const std::optional<Verdict> v = check(name, *password);
+    if (!v) return LoginResult{};
+    const std::string from = address == kNoAddress ? "" : " from " + address;
+    if (v->admitted) {
+      record(v->name, v->account, "login");
+      return LoginResult{true, v->name, v->account};
     }
     say(kRefused);
-    record(account.name, account.number, "login failed: wrong password");
-    if (lockedNow) {
-      record(account.name, account.number,
+    if (v->barred && v->account != 0) {
+      record(v->name, v->account, "login refused: the name is locked" + from);
+    } else {
+      record(v->name, v->account,
+             std::string(v->account != 0 ? "login failed: wrong password"
+                                         : "login failed: no such commander") +
+                 from);
+    }
+    if (v->lockedNow) {
+      record(v->name, v->account,
              "name locked for " + minutesText(kLockSeconds) + " after " +
-                 std::to_string(kFailuresBeforeLock) + " failed logins in a row");
+                 std::to_string(kFailuresBeforeLock) + " failed logins in a row" + from);
     }
     slowDown();
-    return lockedNow ? std::optional<LoginResult>(LoginResult{}) : std::nullopt;
+    return std::nullopt;
+  }
+
+  struct Verdict {
+    bool admitted = false;
+    bool barred = false;     // locked by the sysop, or for failures from this address
+    bool lockedNow = false;  // this failure locked the name from this address
+    std::string name;        // as the commander has it, else as typed
+    long long account = 0;   // 0: no commander has the name
+  };
+
+  // The password checked under the lock, on the accounts and the failures as they are now;
+  // a name that exists and one that does not take the same reads, the same check and the same
+  // write. Empty, after telling the caller, when the files cannot be used.
+  std::optional<Verdict> check(const std::string& name, const std::string& password) {
+    std::optional<AccountsLock> lock = AccountsLock::acquire(options.dir, kAccountsLockWait);
+    if (!lock) {
+      say("The commanders' file is busy; please try again.");
+      return std::nullopt;
+    }
+    std::optional<std::vector<Account>> list = accounts(name);
+    if (!list) return std::nullopt;
+    FailuresRead failures = readFailures(options.dir);
+    if (!failures.error.empty()) {
+      say("The commanders' file cannot be read; please tell the sysop.");
+      record(name, 0, "login failed: " + failures.error);
+      return std::nullopt;
+    }
+    const long long now = link.now();
+    const Account* a = findAccount(*list, name);
+    Verdict v;
+    v.name = a != nullptr ? a->name : name;
+    v.account = a != nullptr ? a->number : 0;
+    v.barred =
+        (a != nullptr && loginBarred(*a, now)) || failuresBar(failures.records, name, address, now);
+    bool good = false;
+    if (a != nullptr) {
+      good = passwordMatches(a->hash, password);
+    } else if (link.checkForNobody) {
+      link.checkForNobody(password);
+    }
+    v.admitted = good && !v.barred;
+    if (v.admitted) {
+      forgetFailuresFrom(failures.records, name, address, now);
+    } else {
+      v.lockedNow = countFailureFrom(failures.records, name, address, now);
+    }
+    writeFailures(options.dir, failures.records);
+    return v;
   }
 };
 
 }  // namespace
 
 LoginResult runLogin(LoginLink& link, const LoginOptions& options, VisitLog& log) {
-  Login login{link, options, log, LineInput{}, 0, link.seconds()};
+  Login login{link,        options, log, LineInput{}, 0, link.seconds(), kDefaultLoginAccounts,
+              addressKey(options.remoteAddress)};
   login.say("\r\nKRM tank combat\r\n");
   try {
     login.range = readAccountRange(options.dir).range;

@@ -1,9 +1,14 @@
 // The login that runs before a visit when KRM is served without a BBS (telnet, the web page).
 //
 // The caller gives a commander name and a password; when the sysop allows it, an unknown name
-// may be registered with a new password. A wrong password counts as a failure of that name:
-// the caller waits a little longer after each (the pause), and after kFailuresBeforeLock in a
-// row the name is locked for kLockSeconds. A caller gets kLoginTries tries per connection.
+// may be registered with a new password. Every name is asked for its password, whether a
+// commander has it or not, and both are answered alike after the same work (failures.h). A
+// wrong password counts as a failure of that name from the caller's address: the caller waits
+// a little longer after each (the pause), and after kFailuresBeforeLock in a row that name is
+// refused from that address for kLockSeconds, with the same answer as a wrong password; other
+// addresses may still use it. Whether a caller is let in is decided when the password is
+// checked, under the accounts' lock, on the record and the count as they are then. A caller
+// gets kLoginTries tries per connection.
 // Every login, registration, failure and lock goes to the visit log. The idle limit is the
 // door's: no key that the entry takes for that long at a prompt ends the login (bytes that it
 // drops do not count), and the whole login ends at its deadline however the caller types.

@@ -4,19 +4,23 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/io_error.h"
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "robots/roster.h"
+#include "round/round_turn.h"
 #include "sim/fresh_slot.h"
+#include "sim/new_arena.h"
 #include "state/codecs.h"
 #include "state/game_lock.h"
+#include "state/ranking.h"
 #include "state/state_files.h"
 #include "state/visit_locks.h"
 #include "state/visit_log.h"
@@ -31,23 +35,15 @@ constexpr const char* kAnsiClear = "\x1b[2J\x1b[H";
 // Ten dots, one for every twenty columns, so the operator sees the map being drawn.
 void buildMap(GameState& g, Random& rng, Door& console) {
   write(console, "Resetting Map.");
-  for (int x = 1; x <= kArenaSize; ++x) {
+  drawArenaMap(g, rng, [&](int x) {
     if (x % 20 == 0) write(console, ".");
-    for (int y = 1; y <= kArenaSize; ++y) {
-      g.map.set(x, y, static_cast<uint8_t>(kGroundLight + rng.random(3)));
-    }
-  }
+  });
   newLine(console);
 }
 
-// Draws base and tank cells until both are open ground and the base keeps its distance, one
-// "o" for every draw that is thrown back. False when the bound runs out first.
+// One "o" for every draw that is thrown back.
 bool placeSlot(GameState& g, int slot, int spacing, Random& rng, Door& console) {
-  for (int draw = 0; draw < kPlacementDrawLimit; ++draw) {
-    if (drawSlotPlace(g, slot, rng) && baseSpacingOk(g, slot, spacing)) return true;
-    write(console, "o");
-  }
-  return false;
+  return placeArenaSlot(g, slot, spacing, rng, [&] { write(console, "o"); });
 }
 
 // The eight files of a new game, in the order the reset writes them: that order, not the
@@ -68,21 +64,21 @@ std::vector<FileImage> newGameImages(GameState g, int16_t today) {
   return images;
 }
 
-}  // namespace
-
-bool baseSpacingOk(const GameState& state, int slot, int spacing) {
-  if (slot < 1 || slot > kPlayerSlots) return false;
-  const PlayerRecord& me = state.players[slot];
-  bool ok = true;
-  for (int j = 1; j < slot; ++j) {
-    const PlayerRecord& other = state.players[j];
-    const int32_t dx = int32_t{other.baseX} - me.baseX;
-    const int32_t dy = int32_t{other.baseY} - me.baseY;
-    const long d = std::lround(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-    if (d < spacing) ok = false;
+// With rounds on, the round of the game being replaced goes into the hall of fame as it
+// stands. A directory without a whole game to replace (the first reset) has no round to close.
+std::optional<FinishedRound> closeRoundOfOldGame(const std::filesystem::path& dir) {
+  if (!readRoundRules(dir).on()) return std::nullopt;
+  GameState old;
+  try {
+    loadWorld(dir, old);
+  } catch (const IoError&) {
+    return std::nullopt;
   }
-  return ok;
+  if (rankCommanders(old).empty()) return std::nullopt;  // a round nobody fought
+  return closeRoundByHand(dir, old, std::time(nullptr));
 }
+
+}  // namespace
 
 bool buildNewGame(const Settings& settings, Random& rng, GameState& out, Door& console) {
   out = GameState{};
@@ -101,8 +97,7 @@ bool buildNewGame(const Settings& settings, Random& rng, GameState& out, Door& c
   newLine(console);
 
   write(console, "Clearing Shell file...");
-  out.strikes.fill(ShellRecord{});
-  out.turn.strikeList.fill(0);
+  clearArenaStrikes(out);
   newLine(console);
   return true;
 }
@@ -153,12 +148,26 @@ int runReset(Door& console, Random& rng, const std::filesystem::path& dir, Scree
     return 0;
   }
   recoverCommit(dir);
+  std::optional<FinishedRound> closed;
+  try {
+    closed = closeRoundOfOldGame(dir);
+  } catch (const IoError& e) {
+    writeLine(console, std::string("The round cannot be closed into the hall of fame (") +
+                           e.what() + "); reset refused.");
+    return kResetRefused;
+  }
   commitFiles(dir, newGameImages(game, static_cast<int16_t>(console.clock.now().dayOfMonth)));
   VisitLog(dir).append(LogCaller{0, 0, "krm-init"},
                        robotSlots.empty() ? "reset: a new game"
                                           : "reset: a new game; computer commanders of "
                                             "robots.cfg seated again in slots " +
                                                 robotSlots);
+  if (closed) {
+    const std::string line = "Round " + intText(closed->round) + " closed into " + kHallOfFameFile +
+                             "; round " + intText(closed->round + 1) + " begins";
+    VisitLog(dir).append(LogCaller{0, 0, "krm-init"}, line);
+    writeLine(console, line + ".");
+  }
   writeLine(console, "Complete!");
   return 0;
 }

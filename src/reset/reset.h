@@ -5,15 +5,12 @@
 #include <filesystem>
 
 #include "door/session.h"
+#include "sim/new_arena.h"
 #include "state/random.h"
 #include "state/records.h"
 #include "state/settings.h"
 
 namespace krm {
-
-// How many placements one slot may draw before the reset gives up. A spacing that still fits
-// is met within a few hundred draws; only a spacing too large for ten bases comes near this.
-constexpr int kPlacementDrawLimit = 20000;
 
 // The operator's screen is cleared with ANSI when it is a terminal; a pipe or a file gets
 // nothing, so that a log of the run starts with the title.
@@ -22,10 +19,6 @@ enum class ScreenClear { kNone, kAnsi };
 // Exit code of a reset that was refused before anything was written (a visit holds the game,
 // or the bases cannot be spaced). A confirmed or declined reset ends with 0.
 constexpr int kResetRefused = 1;
-
-// True when the base of the slot keeps at least spacing km (rounded distance) from the bases
-// of every lower-numbered slot. Slot 1 always passes.
-bool baseSpacingOk(const GameState& state, int slot, int spacing);
 
 // A reset game built in memory, with the map, slot and shell progress lines on the console.
 // Fails (returns false) when the bases cannot be spaced as the base spacing asks within the

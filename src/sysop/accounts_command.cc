@@ -142,11 +142,15 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
     login::AccountsRead read = login::readAccounts(dir);
     if (!read.error.empty()) return failure(kExitFindings, read.error);
     std::vector<Account>& list = read.accounts;
+    login::FailuresRead failures = login::readFailures(dir);
+    const bool countsFailures = action != "add" && action != "lock";
+    if (countsFailures && !failures.error.empty()) return failure(kExitFindings, failures.error);
     CommandResult r;
     if (action == "list") {
       for (const Account& a : list) {
         r.out += std::to_string(a.number) + "\t" + a.name + "\t" + stateText(a, now) + "\t" +
-                 std::to_string(a.failures) + " failed\n";
+                 std::to_string(a.failures + login::failuresOf(failures.records, a.name)) +
+                 " failed\n";
       }
       if (list.empty()) r.out = "no commanders\n";
       return r;
@@ -179,6 +183,7 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
       if (found == nullptr) return failure(kExitFindings, "no commander is called " + name);
       who = LogCaller{0, found->number, found->name};
       r.out = action + ": " + found->name + "\n";
+      if (countsFailures) login::forgetFailures(failures.records, found->name);
       if (action == "remove") {
         list.erase(list.begin() + (found - list.data()));
       } else if (action == "lock") {
@@ -192,6 +197,7 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
       }
     }
     login::writeAccounts(dir, list);
+    if (countsFailures) login::writeFailures(dir, failures.records);
     VisitLog(dir).append(who, "krm-sysop accounts " + action);
     return r;
   } catch (const IoError& e) {

@@ -4,34 +4,39 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 
 #include "base/atomic_file.h"
+#include "base/config_lines.h"
 #include "base/io_error.h"
 #include "base/whole_number.h"
 #include "login/account_range.h"
 #include "sysop/game_files.h"
+#include "sysop/round_views.h"
 
 namespace krm::sysop {
 
 namespace {
 
+// Every bulletin key of krm.conf; the other keys are the ones below and those that
+// takeRoundKey (round/round_rules.h) and the login's range (login/account_range.h) take.
 struct Key {
   std::string_view name;
   BulletinFormat format;
+  BulletinContent content;
 };
-constexpr std::array<Key, 3> kKeys = {{{"bulletin-text", BulletinFormat::kText},
-                                       {"bulletin-ansi", BulletinFormat::kAnsi},
-                                       {"bulletin-json", BulletinFormat::kJson}}};
-
-std::string_view trimmed(std::string_view s) {
-  const size_t first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const size_t last = s.find_last_not_of(" \t");
-  return s.substr(first, last - first + 1);
-}
+constexpr std::array<Key, 7> kKeys = {{
+    {"bulletin-text", BulletinFormat::kText, BulletinContent::kStandings},
+    {"bulletin-ansi", BulletinFormat::kAnsi, BulletinContent::kStandings},
+    {"bulletin-json", BulletinFormat::kJson, BulletinContent::kStandings},
+    {"bulletin-halloffame-text", BulletinFormat::kText, BulletinContent::kHallOfFame},
+    {"bulletin-halloffame-ansi", BulletinFormat::kAnsi, BulletinContent::kHallOfFame},
+    {"bulletin-halloffame-json", BulletinFormat::kJson, BulletinContent::kHallOfFame},
+    {"bulletin-history-json", BulletinFormat::kJson, BulletinContent::kHistory},
+}};
 
 constexpr std::string_view kFreeAfterDaysKey = "free-after-days";
 constexpr long long kFreeAfterDaysMax = 3650;
@@ -39,28 +44,31 @@ constexpr long long kFreeAfterDaysMax = 3650;
 // A bulletin a BBS shows is read by other users' processes.
 constexpr mode_t kBulletinMode = 0644;
 
+std::string renderBulletin(const std::filesystem::path& dir, const GameState& state,
+                           const BulletinTarget& t, std::time_t now) {
+  switch (t.content) {
+    case BulletinContent::kStandings:
+      break;
+    case BulletinContent::kHallOfFame:
+      return renderHallOfFame(readHallOfFame(dir).hall, t.format, now);
+    case BulletinContent::kHistory:
+      return renderHistory(dir, t.format);
+  }
+  return renderStandings(state, t.format, now);
+}
+
 }  // namespace
 
 BulletinConfig parseBulletinConfig(std::string_view bytes) {
   BulletinConfig config;
-  int number = 0;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t end = bytes.find('\n', pos);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(pos, end - pos);
-    pos = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trimmed(line);
-    if (line.empty() || line.front() == '#') continue;
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      config.problems.push_back({number, "is not of the form KEY = VALUE"});
-      continue;
-    }
-    const std::string_view key = trimmed(line.substr(0, eq));
-    const std::string_view value = trimmed(line.substr(eq + 1));
+  const ConfigText text = splitConfigLines(bytes);
+  for (int number : text.malformed) {
+    config.problems.push_back({number, "is not of the form KEY = VALUE"});
+  }
+  for (const ConfigLine& line : text.lines) {
+    const int number = line.number;
+    const std::string_view key = line.key;
+    const std::string_view value = line.value;
     if (key == kFreeAfterDaysKey) {
       const std::optional<long long> days =
           parseWholeNumber(std::string(value), NumberForm::kDecimal);
@@ -69,6 +77,11 @@ BulletinConfig parseBulletinConfig(std::string_view bytes) {
       } else {
         config.freeAfterDays = static_cast<int>(*days);
       }
+      continue;
+    }
+    std::vector<RoundKeyProblem> roundProblems;
+    if (takeRoundKey(line, config.rounds, roundProblems)) {
+      for (const RoundKeyProblem& p : roundProblems) config.problems.push_back({p.line, p.text});
       continue;
     }
     const Key* known = nullptr;
@@ -84,9 +97,11 @@ BulletinConfig parseBulletinConfig(std::string_view bytes) {
     } else if (value.find('\0') != std::string_view::npos) {
       config.problems.push_back({number, "names a file with a NUL byte"});
     } else {
-      config.targets.push_back({known->format, std::string(value)});
+      config.targets.push_back({known->format, std::string(value), known->content});
     }
   }
+  std::stable_sort(config.problems.begin(), config.problems.end(),
+                   [](const ConfigProblem& a, const ConfigProblem& b) { return a.line < b.line; });
   return config;
 }
 
@@ -109,7 +124,7 @@ int refreshBulletins(const std::filesystem::path& dir, const GameState& state,
       try {
         const std::filesystem::path path = t.path;
         writeFileAtomically(path.is_absolute() ? path : dir / path,
-                            renderStandings(state, t.format, now));
+                            renderBulletin(dir, state, t, now));
       } catch (...) {
         ++failed;
       }

@@ -2,12 +2,17 @@
 // game directory's optional krm.conf names, after every daily turn and at the end of every
 // visit. Without krm.conf, or without a bulletin line in it, nothing is written.
 //
-// krm.conf is a Unix text file (LF or CR LF line ends) of lines "KEY = VALUE"; blank lines
-// and lines starting with "#" are comments. Keys:
+// krm.conf is a file of "KEY = VALUE" lines, read as base/config_lines.h reads them. Keys:
 //
 //   bulletin-text = FILE   plain ASCII standings, at most 80 columns (a .ASC bulletin)
 //   bulletin-ansi = FILE   the same in the door's colours and code page 437 (an .ANS one)
 //   bulletin-json = FILE   the standings as JSON for web pages and scripts
+//   bulletin-halloffame-text = FILE, bulletin-halloffame-ansi = FILE,
+//   bulletin-halloffame-json = FILE
+//                          the hall of fame in the same three forms (krm-sysop halloffame)
+//   bulletin-history-json = FILE
+//                          the current round's history as JSON (krm-sysop history)
+//   round-days, round-score, settings-name   rounds (round/round_rules.h), not bulletins
 //   free-after-days = N    krm-sysop maint frees the slot of a caller whom krm.log has not
 //                          seen for N days (1..3650); without it, nobody is freed
 //   login-accounts = LOW-HIGH   the login's account numbers (login/account_range.h), not a
@@ -26,14 +31,19 @@
 #include <string_view>
 #include <vector>
 
+#include "round/round_rules.h"
 #include "state/records.h"
 #include "sysop/standings.h"
 
 namespace krm::sysop {
 
+// What a bulletin shows.
+enum class BulletinContent { kStandings, kHallOfFame, kHistory };
+
 struct BulletinTarget {
   BulletinFormat format;
   std::string path;  // as written in krm.conf
+  BulletinContent content = BulletinContent::kStandings;
 };
 
 struct ConfigProblem {
@@ -43,7 +53,8 @@ struct ConfigProblem {
 
 struct BulletinConfig {
   std::vector<BulletinTarget> targets;
-  int freeAfterDays = 0;                // 0: off
+  int freeAfterDays = 0;  // 0: off
+  RoundRules rounds;
   std::vector<ConfigProblem> problems;  // lines that were not understood, skipped
 };
 

@@ -6,6 +6,7 @@
 
 #include "sysop/accounts_command.h"
 #include "sysop/robots_cli.h"
+#include "sysop/round_views.h"
 #include "sysop/sysop_commands.h"
 
 int main(int argc, char** argv) {
@@ -47,7 +48,19 @@ int main(int argc, char** argv) {
       "check the game directory: one line per finding, what is wrong and how to fix "
       "it; exit 1 when it found something");
   CLI::App* settings = app.add_subcommand("settings", "the 56 settings with names and values");
-  for (CLI::App* sub : {scores, list, show, check, settings}) sub->fallthrough();
+  CLI::App* halloffame = app.add_subcommand(
+      "halloffame", "every finished round with its final standings (halloffame.json)");
+  halloffame->add_option("-f,--format", format, "text (plain ASCII), ansi (colours, CP437) or json")
+      ->check(CLI::IsMember({"text", "ansi", "json"}))
+      ->type_name("FORMAT");
+  CLI::App* history = app.add_subcommand(
+      "history", "the current round's daily standings, turn by turn (history.jsonl)");
+  history->add_option("-f,--format", format, "text (a table) or json (what a web page shows)")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->type_name("FORMAT");
+  for (CLI::App* sub : {scores, list, show, check, settings, halloffame, history}) {
+    sub->fallthrough();
+  }
   const AccountsCli& accounts = addAccountsCommand(app);
   // Subcommands that register themselves and run from the loop below.
   const krm::SystemClock clock;
@@ -76,6 +89,10 @@ int main(int argc, char** argv) {
     r = checkCommand(read);
   } else if (settings->parsed()) {
     r = settingsCommand(read);
+  } else if (halloffame->parsed()) {
+    r = hallOfFameCommand(read, *parseBulletinFormat(format));
+  } else if (history->parsed()) {
+    r = historyCommand(read, *parseBulletinFormat(format));
   } else if (accounts.command->parsed()) {
     r = runAccountsCommand(accounts, read.dir);
   }

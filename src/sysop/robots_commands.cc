@@ -5,6 +5,7 @@
 #include "base/atomic_file.h"
 #include "base/io_error.h"
 #include "robots/robot_turn.h"
+#include "round/round_turn.h"
 #include "state/game_lock.h"
 #include "state/seating.h"
 #include "state/settings.h"
@@ -141,19 +142,26 @@ CommandResult maintCommand(const ReadOptions& opts, const Clock& clock, std::tim
     const Settings settings = readSettings(opts.dir);
     Random rng(Random::kDoorSeed);
     World world(g->state, settings, rng, clock);
-    runDailyTurnAndRobots(
+    const DayTurn day = runGameDay(
         world, opts.dir, [](TurnMark) {},
         [&](std::string_view e) {
           log.append(who, e);
           r.err += "krm-sysop: " + std::string(e) + "\n";
-        });
+        },
+        now);
     g->state.currentPlayer = 0;
     commitFiles(opts.dir, saveImages(g->state));
     g->state.turn.pending = false;
     for (const std::string& e : freed) log.append(who, e);
     log.append(who, "daily turn run");
+    if (day.ended) log.append(who, roundEndLogLine(*day.ended));
     refreshBulletins(opts.dir, g->state, now);
     r.out += "Daily turn of day " + std::to_string(today) + " run and saved.\n";
+    if (day.ended) {
+      r.out += "Round " + std::to_string(day.ended->round) +
+               " is over: its standings are in the hall of fame; round " +
+               std::to_string(day.ended->round + 1) + " has begun.\n";
+    }
     return r;
   });
 }

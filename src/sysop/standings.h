@@ -18,22 +18,15 @@
 #include <string_view>
 #include <vector>
 
+#include "state/ranking.h"
 #include "state/records.h"
 
 namespace krm::sysop {
 
-struct Standing {
-  int rank = 0;  // equal scores share a rank; the next rank counts them all (1, 1, 3)
-  int slot = 0;
-  std::string name;
-  int32_t score = 0;
-  bool tankStanding = false;
-  bool baseStanding = false;
-};
-
-// The slots that a commander holds (account > 0), highest score first, equal scores in slot
-// order.
-std::vector<Standing> rankCommanders(const GameState& state);
+// The ranking and the shown names live in state/ranking.h.
+using krm::rankCommanders;
+using krm::shownName;
+using krm::Standing;
 
 enum class BulletinFormat { kText, kAnsi, kJson };
 
@@ -44,8 +37,5 @@ std::optional<BulletinFormat> parseBulletinFormat(std::string_view name);
 // ("2026-12-24T20:04:16+01:00", after "commanders").
 std::string renderStandings(const GameState& state, BulletinFormat format,
                             std::optional<std::time_t> asOf = std::nullopt);
-
-// The name as the tools show it (see above); bulletin = true also replaces "|" and "@".
-std::string shownName(std::string_view name, bool bulletin);
 
 }  // namespace krm::sysop

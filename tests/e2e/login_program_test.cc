@@ -1,12 +1,14 @@
 // krm-login as the servers start it, over pipes: a good password hands the door the
 // commander's account and name; a wrong one never starts it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "login/account_store.h"
+#include "login/failures.h"
 #include "login/password.h"
 #include "support/child_caller.h"
 #include "support/game_dir.h"
@@ -59,7 +61,128 @@ TEST(LoginProgram, AWrongPasswordNeverStartsTheDoor) {
   EXPECT_NE(r.out.find("Wrong name or password."), std::string::npos) << r.out;
   EXPECT_EQ(g.log().find("visit start"), std::string::npos) << g.log();
   EXPECT_NE(g.log().find("\"Wire Runner\": login failed: wrong password\n"), std::string::npos);
-  EXPECT_EQ(login::readAccounts(g.dir.path()).accounts[0].failures, 1);
+  EXPECT_EQ(login::failuresOf(login::readFailures(g.dir.path()).records, "Wire Runner"), 1);
+}
+
+// Callers of one name at once, each krm-login on its own pseudo-terminal; admitted ones start
+// /bin/true instead of the door.
+struct Callers {
+  GameDir dir;
+  std::vector<std::unique_ptr<ChildCaller>> at;
+  Callers() {
+    login::writeAccounts(dir.path(), {{"Rex", 12, false, 0, 0, *login::hashPassword("secret99")}});
+  }
+  // A new caller who has typed the name and sees the password prompt.
+  // address: the caller's as websocketd hands it on; "": none.
+  ChildCaller& atPassword(const std::string& name, const std::string& address = "") {
+    ChildOptions o(
+        dir.path(),
+        {KRM_LOGIN_BIN, "-d", dir.path().string(), "--krm", "/bin/true", "--idle-minutes", "2"},
+        ChildOptions::Link::kPty);
+    if (!address.empty()) o.env.push_back({"REMOTE_ADDR", address});
+    at.push_back(std::make_unique<ChildCaller>(o));
+    ChildCaller& c = *at.back();
+    EXPECT_TRUE(c.waitFor("Commander name > ", 0, 30)) << c.output();
+    c.send(name + "\r");
+    EXPECT_TRUE(c.waitFor("Password > ", 0, 30)) << c.output();
+    return c;
+  }
+  // The answer to a password: "admitted", "refused", or what the caller saw instead.
+  static std::string answer(ChildCaller& c, const std::string& password) {
+    const size_t from = c.output().size();
+    c.send(password + "\r");
+    for (int i = 0; i < 600; ++i) {
+      const std::string seen = c.output().substr(from);
+      if (seen.find("Welcome, commander") != std::string::npos) return "admitted";
+      if (seen.find("Wrong name or password.") != std::string::npos) return "refused";
+      if (!c.readMore(0.1) && !c.running()) break;
+    }
+    return c.output().substr(from);
+  }
+  ShellRun sysop(const std::string& args) {
+    return runShell(std::string(KRM_SYSOP_BIN) + " -d " + shellQuoted(dir.path().string()) +
+                    " accounts " + args);
+  }
+  std::string log() { return dir.exists("krm.log") ? dir.read("krm.log") : ""; }
+};
+
+TEST(LoginProgram, CallersAlreadyAtThePasswordPromptGetNoTriesBeyondTheLock) {
+  Callers g;
+  std::vector<ChildCaller*> waiting;
+  for (int i = 0; i < 9; ++i) waiting.push_back(&g.atPassword("Rex"));
+  // Five wrong answers at once lock the name, although all nine saw it open.
+  for (int i = 0; i < login::kFailuresBeforeLock; ++i) waiting[i]->send("wrong-pw\r");
+  for (int i = 0; i < login::kFailuresBeforeLock; ++i) {
+    EXPECT_TRUE(waiting[i]->waitFor("Wrong name or password.", 0, 60)) << waiting[i]->output();
+  }
+  // The other four type the right password: the lock holds, and no success lifts it.
+  for (int i = login::kFailuresBeforeLock; i < 9; ++i) {
+    EXPECT_EQ(Callers::answer(*waiting[i], "secret99"), "refused") << i;
+  }
+  EXPECT_EQ(Callers::answer(g.atPassword("rex"), "secret99"), "refused");
+  EXPECT_EQ(g.log().find("\"Rex\": login\n"), std::string::npos) << g.log();
+
+  // The sysop's unlock ends it.
+  const ShellRun unlock = g.sysop("unlock Rex");
+  EXPECT_EQ(unlock.exitCode, 0) << unlock.err;
+  ChildCaller& after = g.atPassword("Rex");
+  EXPECT_EQ(Callers::answer(after, "secret99"), "admitted");
+  EXPECT_EQ(after.finish(30), 0);
+}
+
+TEST(LoginProgram, TheSysopsLockTakesACallerAlreadyAtThePasswordPrompt) {
+  Callers g;
+  ChildCaller& c = g.atPassword("Rex");
+  const ShellRun lock = g.sysop("lock Rex");
+  ASSERT_EQ(lock.exitCode, 0) << lock.err;
+  EXPECT_EQ(Callers::answer(c, "secret99"), "refused");
+  EXPECT_NE(g.log().find("account 12 \"Rex\": login refused: the name is locked\n"),
+            std::string::npos)
+      << g.log();
+  EXPECT_EQ(g.log().find("\"Rex\": login\n"), std::string::npos) << g.log();
+}
+
+TEST(LoginProgram, AStrangersFailuresKeepNoCommanderOutAndTellNoNameApart) {
+  Callers g;
+  for (const std::string name : {"Rex", "Nobody"}) {
+    for (int i = 0; i < login::kFailuresBeforeLock; ++i) {
+      EXPECT_EQ(Callers::answer(g.atPassword(name, "198.51.100.7"), "guess-" + name), "refused");
+    }
+  }
+  // From the stranger's address both names now read alike: a password prompt, then the same
+  // refusal, even for the right password.
+  ChildCaller& known = g.atPassword("Rex", "198.51.100.7");
+  ChildCaller& unknown = g.atPassword("Nobody", "198.51.100.7");
+  EXPECT_EQ(Callers::answer(known, "secret99"), "refused");
+  EXPECT_EQ(Callers::answer(unknown, "secret99"), "refused");
+  EXPECT_TRUE(known.waitFor("Commander name > ", known.output().rfind("Wrong name"), 30));
+  EXPECT_TRUE(unknown.waitFor("Commander name > ", unknown.output().rfind("Wrong name"), 30));
+  EXPECT_EQ(known.output().find("locked"), std::string::npos) << known.output();
+
+  // The commander, from another address, is let in.
+  ChildCaller& commander = g.atPassword("Rex", "203.0.113.20");
+  EXPECT_EQ(Callers::answer(commander, "secret99"), "admitted");
+  EXPECT_NE(g.log().find("\"Rex\": login refused: the name is locked from 198.51.100.7\n"),
+            std::string::npos)
+      << g.log();
+}
+
+TEST(LoginProgram, AWrongPasswordAndAnUnknownNameChangeTheSameFiles) {
+  Callers g;
+  struct stat before {};
+  ASSERT_EQ(::stat((g.dir / login::kAccountsFile).c_str(), &before), 0);
+  auto failures = [&] {
+    return g.dir.exists(login::kFailuresFile) ? g.dir.read(login::kFailuresFile) : "";
+  };
+  for (const std::string name : {"Rex", "Nobody"}) {
+    const std::string earlier = failures();
+    EXPECT_EQ(Callers::answer(g.atPassword(name), "wrong-pw"), "refused");
+    struct stat now {};
+    ASSERT_EQ(::stat((g.dir / login::kAccountsFile).c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, before.st_ino) << name << ": accounts.krm was written";
+    EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << name;
+    EXPECT_NE(failures(), earlier) << name << ": the failure was not counted";
+  }
 }
 
 TEST(LoginProgram, ALoginAccountReachesTheDoorThroughTheLoginOnly) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "login/account_store.h"
+#include "login/failures.h"
 #include "login/password.h"
 #include "support/fake_clock.h"
 #include "support/game_dir.h"
@@ -84,6 +85,13 @@ struct Fixture {
   Account account(const std::string& name) const {
     return *findAccount(readAccounts(dir.path()).accounts, name);
   }
+  // The failure record of a name from callers of no known address.
+  FailureRecord failures(const std::string& name) const {
+    for (const FailureRecord& r : readFailures(dir.path()).records) {
+      if (sameName(r.name, name) && r.from == kNoAddress) return r;
+    }
+    return FailureRecord{};
+  }
 };
 
 TEST(Login, TheRightPasswordAdmitsTheCommanderWithTheirAccount) {
@@ -110,29 +118,30 @@ TEST(Login, WrongPasswordsAreRefusedSlowedCountedAndLockTheName) {
   EXPECT_NE(first.output.find("Wrong name or password."), std::string::npos);
   EXPECT_NE(first.output.find("Too many tries; goodbye."), std::string::npos);
   EXPECT_EQ(f.pauses, (std::vector<double>{2, 4, 6}));
-  EXPECT_EQ(f.account("Rex").failures, 3);
+  EXPECT_EQ(f.failures("Rex").failures, 3);
 
   // A right answer in between starts the count again.
   Caller good("rex\rsecret99\r");
   EXPECT_TRUE(f.login(good).admitted);
-  EXPECT_EQ(f.account("Rex").failures, 0);
+  EXPECT_EQ(f.failures("Rex").failures, 0);
 
   Caller more("rex\ra-guess\rrex\rb-guess\rrex\rc-guess\r");
   EXPECT_FALSE(f.login(more).admitted);
   Caller last("rex\rd-guess\rrex\re-guess\rrex\rsecret99\r");
   EXPECT_FALSE(f.login(last).admitted);  // the fifth failure locks the name at once
-  EXPECT_EQ(f.account("Rex").lockedUntil, f.now + kLockSeconds);
+  EXPECT_EQ(f.failures("Rex").until, f.now + kLockSeconds);
   EXPECT_EQ(last.output.find("Welcome"), std::string::npos);
   const std::string log = f.log();
   EXPECT_NE(log.find("\"Rex\": login failed: wrong password\n"), std::string::npos);
   EXPECT_NE(log.find("\"Rex\": name locked for 15 minutes after 5 failed logins in a row\n"),
             std::string::npos);
 
+  // Meanwhile even the right password gets the answer of a wrong one, as for any name.
   Caller locked("rex\rsecret99\r");
   EXPECT_FALSE(f.login(locked).admitted);
-  EXPECT_NE(locked.output.find("The name Rex is locked for now; please try again later."),
+  EXPECT_NE(locked.output.find("Password > ********\r\nWrong name or password.\r\n"),
             std::string::npos);
-  EXPECT_EQ(locked.output.find("Password >"), std::string::npos);  // no guessing meanwhile
+  EXPECT_EQ(locked.output.find("locked"), std::string::npos);
   EXPECT_NE(f.log().find("\"Rex\": login refused: the name is locked\n"), std::string::npos);
 
   f.now += kLockSeconds;
