@@ -1,15 +1,19 @@
 // The standings page in Debian's headless Chromium, driven by playwright-core, against the
-// documents in DIR (the server's standings directory): first none, then damaged ones (an empty
-// page, never an error), then the campaign's (the table, the chart, the hall of fame; the
-// screenshot), then a new day published while the page is open (shown within a minute).
+// documents in GAMEDIR/standings, the server's standings directory: first none, then damaged
+// ones (an empty page, never an error), charts at their edges and names that are markup (shown
+// as text), then the campaign's own (the table, the chart, the hall of fame; the screenshot),
+// then one more daily turn run while the page is open (shown within a minute).
 //
-//   node web_standings.mjs URL DIR SCREENSHOT   (environment: CHROMIUM, KRM_SOURCE_DIR)
+//   node web_standings.mjs URL GAMEDIR SCREENSHOT   (environment: CHROMIUM, KRM_SOURCE_DIR,
+//                                                   KRM_SYSOP_BIN)
 import { createRequire } from "node:module";
+import { execFileSync } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-const [base, dir, screenshot] = process.argv.slice(2);
+const [base, game, screenshot] = process.argv.slice(2);
+const dir = path.join(game, "standings");
 const env = process.env;
 const require = createRequire(path.join(env.KRM_SOURCE_DIR, "web", "package.json"));
 const { chromium } = require("playwright-core");
@@ -63,6 +67,7 @@ function shown() {
     fameText: document.querySelector("#fame").textContent,
     injected: window.krmInjected ?? null,
     images: document.querySelectorAll("img").length,
+    bold: document.querySelectorAll("b").length,
     scripts: document.querySelectorAll("script").length,
   };
 }
@@ -97,6 +102,7 @@ const browser = await chromium.launch({
 try {
   const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
   const errors = [];
+  let s;
   context.on("weberror", (e) => errors.push(String(e.error())));
   let page = await context.newPage();
 
@@ -143,9 +149,32 @@ try {
   }
   if (errors.length) fail("the page threw: " + errors.join("; "));
 
+  // Names that are markup go in as the text they are, in every part of the page.
+  const markup = ["<script>window.krmInjected = 1</script>", "<img src=x onerror=\"window.krmInjected = 2\">",
+                  "Tom & \"Jerry\""];
+  publish({
+    "scores.json": JSON.stringify({ commanders: 3, standings: markup.map((name, i) => (
+      { rank: i + 1, slot: i + 1, name, score: 30 - i, tankStanding: true, baseStanding: true })) }),
+    "history.json": JSON.stringify({ round: 1, days: [1, 2].map((turn) => ({ turn, commanders: markup.map(
+      (name, i) => ({ slot: i + 1, name, score: turn * (30 - i), computer: false })) })) }),
+    "halloffame.json": JSON.stringify({ rounds: [{ round: 1, started: "2026-11-01", ended: "2026-11-30",
+      settings: "<b>bold</b>", standings: markup.map((name, i) => ({ rank: i + 1, name, score: 5, computer: false })) }] }),
+  });
+  s = await load(page);
+  const textual = JSON.stringify(s.table.map((r) => r[1])) === JSON.stringify(markup) &&
+      JSON.stringify(s.legend) === JSON.stringify(markup) &&
+      JSON.stringify(s.series.map((l) => l.name)) === JSON.stringify(markup) &&
+      s.series.every((l, i) => l.tips[1] === `${markup[i]}: ${score(2 * (30 - i))} on day 2`) &&
+      JSON.stringify(s.fame[0].rows.map((r) => r[1])) === JSON.stringify(markup) &&
+      s.fame[0].dates === "2026-11-01 to 2026-11-30 · settings <b>bold</b>";
+  if (!textual) fail("a name is not shown as its text: " + JSON.stringify(s));
+  if (s.injected !== null || s.images !== 0 || s.scripts !== 1 || s.bold !== 0) {
+    fail("a name was taken as markup");
+  }
+
   // The campaign.
   for (const f of DOCUMENTS) cpSync(path.join(saved, f), path.join(dir, f));
-  let s = await load(page);
+  s = await load(page);
   if (s.title !== "Round " + history.round) fail("the round's title is " + s.title);
   if (!s.status.startsWith("As of " + scores.updated.slice(0, 10) + " " + scores.updated.slice(11, 16))) {
     fail("the status does not date the bulletin: " + s.status);
@@ -183,20 +212,19 @@ try {
   if (JSON.stringify(s.fame) !== JSON.stringify(fameWant)) {
     fail("the hall of fame reads:\n" + JSON.stringify(s.fame) + "\n" + JSON.stringify(fameWant));
   }
-  if (s.injected !== null || s.images !== 0 || s.scripts !== 1) fail("a name was taken as markup");
   if (errors.length) fail("the page threw: " + errors.join("; "));
   await page.screenshot({ path: screenshot, fullPage: true });
   await page.close();
 
-  // A day more while the page is open: within a minute the table and the chart show it.
+  // One more daily turn while the page is open: within a minute the table and the chart show it.
   page = await context.newPage();
   await page.clock.install();
   s = await load(page);
-  const next = last.map((c) => ({ ...c, score: c.score + 100 * c.slot }));
-  const later = { round: history.round, days: [...history.days, { turn: 11, commanders: next }] };
-  const newScores = { ...scores, standings: scores.standings.map((c) => ({ ...c, score: c.score + 100 * c.slot })) };
-  publish({ "scores.json": JSON.stringify(newScores), "history.json": JSON.stringify(later),
-            "halloffame.json": JSON.stringify(fame) });
+  const today = new Date().getDate();
+  writeFileSync(path.join(game, "date.tnk"), Buffer.from([today % 31 + 1, 0]));  // a turn is due
+  const maint = execFileSync(env.KRM_SYSOP_BIN, ["-d", game, "--wait", "5", "maint"], { encoding: "utf8" });
+  if (!maint.includes("run and saved")) fail("no daily turn: " + maint);
+  const newScores = readJson(path.join(dir, "scores.json"));
   await page.clock.fastForward("01:00");
   const end = Date.now() + WAIT;
   for (;;) {
@@ -205,8 +233,9 @@ try {
     if (Date.now() > end) fail("a minute on, the page still shows " + s.series[0]?.points.length + " days");
     await sleep(100);
   }
-  const first = newScores.standings[0];
-  if (s.table[0][2] !== score(first.score)) fail("a minute on, the table shows " + s.table[0][2]);
+  if (JSON.stringify(s.table.map((r) => r[2])) !== JSON.stringify(newScores.standings.map((c) => score(c.score)))) {
+    fail("a minute on, the table shows " + JSON.stringify(s.table));
+  }
   await context.close();
 } finally {
   await browser.close();

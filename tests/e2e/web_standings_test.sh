@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The standings page of krm-web-serve. Six computer commanders play a ten-day campaign through
-# krm-sysop maint, one daily turn a day, with krm.conf publishing the scores bulletin into the
-# game's standings/ directory; the round's history is the ten days' bulletins in the history
-# document's shape, and the hall of fame a document written here, with names that are markup.
-# Then the server publishes those three documents and nothing else of the game, and the page in
-# Debian's headless Chromium (web_standings.mjs) shows them. The screenshot goes to
+# The standings page of krm-web-serve. Six computer commanders play through krm-sysop maint,
+# one daily turn a day, with krm.conf publishing the scores, the round's history and the hall
+# of fame into the game's standings/ directory: a first round of three days, which goes into
+# the hall of fame, and then ten days of the second. Then the server publishes those three
+# documents and nothing else of the game, and the page in Debian's headless Chromium
+# (web_standings.mjs) shows them, and a day more within a minute. The screenshot goes to
 # KRM_STANDINGS_SCREENSHOT (default: the work directory, removed afterwards).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,45 +36,26 @@ make_game "$game"
 sysop() { "$KRM_SYSOP_BIN" -d "$game" --wait 5 "$@"; }
 sysop robots add 4 --level normal >/dev/null || fail "robots add failed"
 sysop robots add 2 --level easy >/dev/null || fail "robots add failed"
-printf 'bulletin-json = standings/scores.json\n' >"$game/krm.conf"
+bulletins='bulletin-json = standings/scores.json
+bulletin-history-json = standings/history.json
+bulletin-halloffame-json = standings/halloffame.json'
+printf '%s\nround-days = 3\n' "$bulletins" >"$game/krm.conf"
 mkdir "$game/standings"
 
-# Ten daily turns: before each, the last turn is dated another day than today, so that maint
-# finds the day's turn due.
-today=$(date +%-d)
-other=$((today % 31 + 1))
-mkdir "$work/days"
-for ((day = 1; day <= 10; day++)); do
+# A daily turn: the last one is dated another day than today, so that maint finds one due.
+other=$(($(date +%-d) % 31 + 1))
+day() {
   printf "\\x$(printf %02x "$other")\\x00" >"$game/date.tnk"
-  out=$(sysop maint) || fail "maint failed on day $day: $out"
-  grep -q 'run and saved' <<<"$out" || fail "no daily turn on day $day: $out"
-  cp "$game/standings/scores.json" "$work/days/$day.json"
-done
-[ "$(sysop check)" = "" ] || fail "check found something after the campaign: $(sysop check)"
-
-# The round's history in its published shape, from the ten days' bulletins.
-node - "$work/days" "$game/standings/history.json" <<'JS'
-const fs = require("fs");
-const [dir, out] = process.argv.slice(2);
-const days = [];
-for (let turn = 1; turn <= 10; ++turn) {
-  const doc = JSON.parse(fs.readFileSync(`${dir}/${turn}.json`, "utf8"));
-  days.push({ turn, commanders: doc.standings.map((s) =>
-    ({ slot: s.slot, name: s.name, score: s.score, computer: true })) });
+  out=$(sysop maint) || fail "maint failed: $out"
+  grep -q 'run and saved' <<<"$out" || fail "no daily turn: $out"
 }
-fs.writeFileSync(out, JSON.stringify({ round: 3, days }, null, 2) + "\n");
-JS
-cat >"$game/standings/halloffame.json" <<'JSON'
-{"rounds": [
- {"round": 1, "started": "2026-10-01", "ended": "2026-10-31", "settings": "tankcfg.cfg",
-  "standings": [{"rank": 1, "name": "<script>window.krmInjected = 1</script>", "score": 41250, "computer": false},
-                {"rank": 2, "name": "Patton", "score": 9000, "computer": true},
-                {"rank": 3, "name": "<img src=x onerror=\"window.krmInjected = 2\">", "score": 350, "computer": false}]},
- {"round": 2, "started": "2026-11-01", "ended": "2026-11-30", "settings": "tankcfg.cfg",
-  "standings": [{"rank": 1, "name": "Zhukov", "score": 125000, "computer": true},
-                {"rank": 2, "name": "Tom & \"Jerry\"", "score": -1500, "computer": false}]}
-]}
-JSON
+day
+day
+day
+grep -q 'Round 1 is over' <<<"$out" || fail "the third day did not end the first round: $out"
+printf '%s\nround-days = 20\n' "$bulletins" >"$game/krm.conf"
+for ((i = 1; i <= 10; i++)); do day; done
+[ "$(sysop check)" = "" ] || fail "check found something after the campaign: $(sysop check)"
 
 serve() {  # PORT LOG OPTIONS...: starts the server on the game and waits for it to listen
   local port=$1 log=$2 i
@@ -139,8 +120,8 @@ grep -qF "$work/nowhere does not exist yet" "$work/server3.log" ||
 [ "$(get "$port3" /standings/scores.json)" = 404 ] || fail "a missing bulletin was not a 404"
 
 shot=${KRM_STANDINGS_SCREENSHOT:-$work/standings.png}
-CHROMIUM=$chromium KRM_SOURCE_DIR=$KRM_SOURCE_DIR node "$here/web_standings.mjs" \
-  "http://127.0.0.1:$port/" "$game/standings" "$shot" ||
+CHROMIUM=$chromium KRM_SOURCE_DIR=$KRM_SOURCE_DIR KRM_SYSOP_BIN=$KRM_SYSOP_BIN \
+  node "$here/web_standings.mjs" "http://127.0.0.1:$port/" "$game" "$shot" ||
   { cat "$work/server.log" >&2; fail "the browser test failed"; }
 [ -s "$shot" ] || fail "no screenshot"
-echo "PASS: the standings page showed the campaign, its chart and the hall of fame; nothing else was served"
+echo "PASS: the standings page showed the campaign, its chart, the hall of fame and a new day; nothing else was served"
