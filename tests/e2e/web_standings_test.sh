@@ -20,6 +20,7 @@ need_env KRM_BIN KRM_INIT_BIN KRM_LOGIN_BIN KRM_SYSOP_BIN KRM_SOURCE_DIR
   skip "playwright-core is not installed (scripts/setup.sh runs npm ci in web/)"
 
 work=$(mktemp -d)
+shared=""
 servers=()
 cleanup() {
   local pid
@@ -28,6 +29,7 @@ cleanup() {
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work"
+  [ -z "$shared" ] || rm -rf "$shared"
 }
 trap cleanup EXIT
 
@@ -57,11 +59,15 @@ printf '%s\nround-days = 20\n' "$bulletins" >"$game/krm.conf"
 for ((i = 1; i <= 10; i++)); do day; done
 [ "$(sysop check)" = "" ] || fail "check found something after the campaign: $(sysop check)"
 
-serve() {  # PORT LOG OPTIONS...: starts the server on the game and waits for it to listen
+# serve PORT LOG OPTIONS...: starts the server on the game (served_game, else game), run by
+# the words of run_as (none: this user), and waits for it to listen.
+run_as=()
+serve() {
   local port=$1 log=$2 i
   shift 2
-  KRM_BIN=$KRM_BIN KRM_LOGIN_BIN=$KRM_LOGIN_BIN \
-    bash "$KRM_SOURCE_DIR/scripts/web-serve.sh" -p "$port" "$@" "$game" >"$log" 2>&1 &
+  "${run_as[@]}" env KRM_BIN="$KRM_BIN" KRM_LOGIN_BIN="$KRM_LOGIN_BIN" \
+    bash "$KRM_SOURCE_DIR/scripts/web-serve.sh" -p "$port" "$@" "${served_game:-$game}" \
+    >"$log" 2>&1 &
   servers+=($!)
   for ((i = 0; i < 100; i++)); do
     port_listening "$port" && return 0
@@ -118,6 +124,39 @@ serve "$port3" "$work/server3.log" -d "$work/nowhere"
 grep -qF "$work/nowhere does not exist yet" "$work/server3.log" ||
   fail "the start line does not say that the standings directory is missing"
 [ "$(get "$port3" /standings/scores.json)" = 404 ] || fail "a missing bulletin was not a 404"
+
+# The BBS's user: root runs the server as nobody on a private copy of the game that nobody
+# owns, and the documents go out while the game's files still do not.
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null 2>&1; then
+  shared=$(mktemp -d /tmp/krm-standings.XXXXXX)
+  chmod 755 "$shared"
+  cp -a "$game" "$shared/game"
+  cp "$game/standings/scores.json" "$shared/game/scores.json"
+  chown -R nobody: "$shared/game"
+  chmod -R go-rwx "$shared/game"
+  run_as=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
+  for option in "" "-d $shared/game"; do
+    port5=$(free_port)
+    # shellcheck disable=SC2086 # the option's two words
+    served_game=$shared/game serve "$port5" "$work/server5.log" $option
+    code=$(get "$port5" /standings/scores.json)
+    [ "$code" = 200 ] && cmp -s "$work/body" "$shared/game/scores.json" ||
+      fail "as nobody ($option): standings/scores.json got $code"
+    for path in /standings/players.tnk /players.tnk /standings/../krm.conf; do
+      code=$(get "$port5" "$path")
+      [ "$code" = 404 ] || fail "as nobody ($option): $path got $code, not 404"
+    done
+  done
+  run_as=()
+  # Root on nobody's game is turned away, naming the user.
+  if served_game=$shared/game bash "$KRM_SOURCE_DIR/scripts/web-serve.sh" -p "$(free_port)" \
+    "$shared/game" >"$work/server6.log" 2>&1; then
+    fail "root served nobody's game"
+  fi
+  grep -q 'run krm-web-serve as that user' "$work/server6.log" || fail "root was not told whom to run as"
+else
+  echo "note: not root, or no user nobody: the server is not run as another user"
+fi
 
 shot=${KRM_STANDINGS_SCREENSHOT:-$work/standings.png}
 CHROMIUM=$chromium KRM_SOURCE_DIR=$KRM_SOURCE_DIR KRM_SYSOP_BIN=$KRM_SYSOP_BIN \
