@@ -71,12 +71,14 @@ DayTurn runDueDailyTurn(Context& ctx, GameSession& game, VisitLog& log, const Lo
 // marked seen under it (a visit that ends at the pause shows it again next time).
 void tellRoundEnd(Context& ctx, GameSession& game) {
   const int16_t account = ctx.door.session.callerAccount;
-  const std::optional<FinishedRound> end = untoldRoundEnd(game.dir, account);
-  if (!end) return;
+  const std::vector<FinishedRound> ends = untoldRoundEnds(game.dir, account);
+  if (ends.empty()) return;
   commitChanges(ctx, game);
   unlockGame(game);
-  showRoundEnd(ctx.door, *end);
-  pausePrompt(ctx.door);
+  for (const FinishedRound& end : ends) {
+    showRoundEnd(ctx.door, end);
+    pausePrompt(ctx.door);
+  }
   lockForOrder(ctx.door, game);
   refreshWorld(ctx, game);
   if (ctx.door.session.sessionOver) return;

@@ -6,6 +6,7 @@
 #include "base/config_lines.h"
 #include "base/small_file.h"
 #include "base/whole_number.h"
+#include "state/ranking.h"
 
 namespace krm {
 
@@ -30,14 +31,21 @@ bool readNumber(std::string_view text, long long low, long long high, int& out) 
   return true;
 }
 
-bool readAccounts(std::string_view text, std::vector<int16_t>& out) {
+bool readUntold(std::string_view text, std::vector<Untold>& out) {
   out.clear();
   for (size_t pos = 0; pos < text.size();) {
     size_t end = text.find(',', pos);
     if (end == std::string_view::npos) end = text.size();
+    const std::string_view item = text.substr(pos, end - pos);
+    const size_t colon = item.find(':');
     int account = 0;
-    if (!readNumber(text.substr(pos, end - pos), 1, INT16_MAX, account)) return false;
-    out.push_back(static_cast<int16_t>(account));
+    int round = 0;
+    if (colon == std::string_view::npos ||
+        !readNumber(item.substr(0, colon), 1, INT16_MAX, account) ||
+        !readNumber(item.substr(colon + 1), 1, kMostRounds, round)) {
+      return false;
+    }
+    out.push_back({static_cast<int16_t>(account), round});
     pos = end + 1;
   }
   return true;
@@ -47,7 +55,10 @@ bool readAccounts(std::string_view text, std::vector<int16_t>& out) {
 
 std::string formatRoundFile(const RoundState& r) {
   std::string untold;
-  for (const int16_t a : r.untold) untold += (untold.empty() ? "" : ",") + std::to_string(a);
+  for (const Untold& u : r.untold) {
+    untold +=
+        (untold.empty() ? "" : ",") + std::to_string(u.account) + ":" + std::to_string(u.round);
+  }
   return "round = " + std::to_string(r.round) + "\nturn = " + std::to_string(r.turn) +
          "\nstarted = " + r.started + "\nended-round = " + std::to_string(r.endedRound) +
          "\nuntold = " + untold + "\n";
@@ -74,10 +85,10 @@ RoundState parseRoundFile(std::string_view bytes, std::string& problem) {
     } else if (line.key == "ended-round") {
       ok = readNumber(line.value, 0, kMostRounds, r.endedRound);
     } else if (line.key == "untold") {
-      ok = readAccounts(line.value, r.untold);
+      ok = readUntold(line.value, r.untold);
     } else {
       problem = "line " + std::to_string(line.number) + " has the unknown key \"" +
-                std::string(line.key.substr(0, 20)) + "\"";
+                shownName(line.key.substr(0, 20), false) + "\"";
       return {};
     }
     if (!ok) {

@@ -6,8 +6,9 @@
 //   turn = T           the daily turns run in it so far
 //   started = DATE     YYYY-MM-DD of its start ("" until its first turn)
 //   ended-round = E    the last finished round, 0 before the first has ended
-//   untold = A,B,...   the accounts of round E's commanders who have not yet been shown its
-//                      end (each is told once, at the next visit); may be empty
+//   untold = A:R,...   the commanders who have not yet been shown the end of a round they
+//                      fought in: account A, round R (each is told once, at their next
+//                      visit); may be empty
 //
 // The file is replaced whole (base/atomic_file.h). A file that does not read counts as round 1
 // just begun (krm-sysop check reports it).
@@ -23,12 +24,18 @@ namespace krm {
 
 constexpr const char* kRoundFile = "round.krm";
 
+struct Untold {
+  int16_t account = 0;
+  int round = 0;
+  bool operator==(const Untold&) const = default;
+};
+
 struct RoundState {
   int round = 1;
   int turn = 0;
   std::string started;
   int endedRound = 0;
-  std::vector<int16_t> untold;
+  std::vector<Untold> untold;
 };
 
 std::string formatRoundFile(const RoundState& r);

@@ -13,14 +13,20 @@ namespace krm {
 
 namespace {
 
-// The round's file, or round 1 not yet begun when it is missing or damaged (with a note).
+// The round's file. Missing or damaged, the round after the hall of fame's last one, not yet
+// begun (a damaged file with a note), so that no finished round's number is taken again.
 RoundState currentRound(const std::filesystem::path& dir, const RobotNote& note) {
   const RoundFile file = readRoundFile(dir);
-  if (!file.problem.empty()) {
-    note(std::string(kRoundFile) + " " + file.problem + "; counted as round 1 begun anew");
-    return {};
+  if (file.present && file.problem.empty()) return file.state;
+  RoundState fresh;
+  for (const FinishedRound& r : readHallOfFame(dir).hall.rounds) {
+    fresh.round = std::max(fresh.round, r.round + 1);
   }
-  return file.state;
+  if (!file.problem.empty()) {
+    note(std::string(kRoundFile) + " " + file.problem + "; counted as round " +
+         std::to_string(fresh.round) + " begun anew");
+  }
+  return fresh;
 }
 
 // The next round in the world: a new arena, the roster seated again. False (the world left as
@@ -43,6 +49,14 @@ bool startNextRound(World& world, const std::filesystem::path& dir, const RobotN
   next.currentPlayer = world.state.currentPlayer;
   world.state = std::move(next);
   return true;
+}
+
+// The round after the one that ended, its commanders to be told of the end.
+RoundState nextRound(const RoundState& ended, int endedRound, const std::vector<int16_t>& callers,
+                     const std::string& today) {
+  RoundState next{ended.round + 1, 0, today, endedRound, ended.untold};
+  for (const int16_t a : callers) next.untold.push_back({a, endedRound});
+  return next;
 }
 
 void tryNote(const RobotNote& note, const std::string& line) {
@@ -97,7 +111,7 @@ DayTurn runGameDay(World& world, const std::filesystem::path& dir, const TurnPro
       tryNote(note, recordRound(dir, finished));
       const std::vector<int16_t> callers = callersOf(world.state);
       if (startNextRound(world, dir, note)) {
-        round = RoundState{round.round + 1, 0, today, finished.round, callers};
+        round = nextRound(round, finished.round, callers, today);
         clearHistory(dir);
         out.ended = std::move(finished);
       }
@@ -113,40 +127,46 @@ std::optional<FinishedRound> closeRoundByHand(const std::filesystem::path& dir,
                                               const GameState& old, std::time_t now) {
   const RoundRules rules = readRoundRules(dir);
   if (!rules.on()) return std::nullopt;
-  RoundState round = readRoundFile(dir).state;  // a damaged file: round 1, as the turn takes it
+  RoundState round = currentRound(dir, [](std::string_view) {});
   const std::string today = localDate(now);
   FinishedRound finished = closeStandings(
       old, round.round, round.started.empty() ? today : round.started, today, rules.settingsName);
   recordRound(dir, finished);
-  writeRoundFile(dir, RoundState{round.round + 1, 0, today, finished.round, callersOf(old)});
+  writeRoundFile(dir, nextRound(round, finished.round, callersOf(old), today));
   clearHistory(dir);
   return finished;
 }
 
-std::optional<FinishedRound> untoldRoundEnd(const std::filesystem::path& dir, int16_t account) {
+std::vector<FinishedRound> untoldRoundEnds(const std::filesystem::path& dir, int16_t account) {
+  std::vector<FinishedRound> out;
   const RoundFile file = readRoundFile(dir);
-  if (!file.present || !file.problem.empty()) return std::nullopt;
-  const std::vector<int16_t>& untold = file.state.untold;
-  if (std::find(untold.begin(), untold.end(), account) == untold.end()) return std::nullopt;
-  const HallOfFameFile hall = readHallOfFame(dir);
-  if (const FinishedRound* r = hall.hall.find(file.state.endedRound)) return *r;
-  // The hall of fame is damaged or gone: the end is told without its standings.
-  FinishedRound bare;
-  bare.round = file.state.endedRound;
-  return bare;
+  if (!file.present || !file.problem.empty()) return out;
+  std::optional<HallOfFameFile> hall;
+  for (const Untold& u : file.state.untold) {
+    if (u.account != account) continue;
+    if (!hall) hall = readHallOfFame(dir);
+    if (const FinishedRound* r = hall->hall.find(u.round)) {
+      out.push_back(*r);
+    } else {
+      FinishedRound bare;
+      bare.round = u.round;
+      out.push_back(std::move(bare));
+    }
+  }
+  return out;
 }
 
 void markTold(const std::filesystem::path& dir, int16_t account) {
   RoundFile file = readRoundFile(dir);
   if (!file.present || !file.problem.empty()) return;
-  std::erase(file.state.untold, account);
+  std::erase_if(file.state.untold, [account](const Untold& u) { return u.account == account; });
   writeRoundFile(dir, file.state);
 }
 
 std::string roundStatusLine(const std::filesystem::path& dir) {
   const RoundRules rules = readRoundRules(dir);
   if (!rules.on()) return "";
-  const RoundState round = readRoundFile(dir).state;
+  const RoundState round = currentRound(dir, [](std::string_view) {});
   const std::string which = "round " + std::to_string(round.round);
   const std::string points = formatNumber(rules.score) + " points";
   if (rules.days == 0)

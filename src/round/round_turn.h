@@ -47,10 +47,10 @@ std::optional<FinishedRound> closeRoundByHand(const std::filesystem::path& dir,
 // The accounts of the state's commanders who call (computer commanders never do).
 std::vector<int16_t> callersOf(const GameState& state);
 
-// The caller's round end to tell, when the account is among round.krm's untold; taking it off
-// the list is for the visit to do once the caller has seen it (markTold).
-std::optional<FinishedRound> untoldRoundEnd(const std::filesystem::path& dir, int16_t account);
-// Throws IoError.
+// The ends of rounds the caller fought in and has not been shown, oldest first (a round whose
+// standings the hall of fame lost comes without them); empty with rounds never ended.
+std::vector<FinishedRound> untoldRoundEnds(const std::filesystem::path& dir, int16_t account);
+// Takes the caller off round.krm's untold list, once they have seen the ends. Throws IoError.
 void markTold(const std::filesystem::path& dir, int16_t account);
 
 // With rounds on, how the round stands for the entry status ("" with rounds off), e.g.

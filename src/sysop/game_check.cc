@@ -479,9 +479,11 @@ void checkConfig(const FileBytes& f, Findings& out) {
     return;
   }
   for (const ConfigProblem& p : parseBulletinConfig(f.bytes).problems) {
+    const bool badValue = p.text.starts_with("needs");
     out.push_back({std::string(kConfigFile) + " line " + num(p.line),
                    p.text + ", so the door skips it",
-                   "write bulletin-text, bulletin-ansi or bulletin-json = FILE"});
+                   badValue ? "write the value as it says, or remove the line"
+                            : "write bulletin-text, bulletin-ansi or bulletin-json = FILE"});
   }
   const login::AccountRangeSetting range = login::parseAccountRange(f.bytes);
   if (range.problemLine != 0) {

@@ -108,6 +108,35 @@ std::string renderHistory(const std::filesystem::path& dir, BulletinFormat forma
   return historyTable(entries, round);
 }
 
+std::vector<Finding> checkRoundFiles(const std::filesystem::path& dir) {
+  std::vector<Finding> out;
+  const HallOfFameFile hall = readHallOfFame(dir);
+  if (!hall.problem.empty()) {
+    out.push_back({kHallOfFameFile,
+                   shownName(hall.problem, false) + ", so the next round's end moves it aside to " +
+                       kHallOfFameDamagedFile + " and starts a new one",
+                   "put back a whole copy from a backup, or remove it"});
+  }
+  const HistoryFile history = readHistory(dir);
+  if (!history.problem.empty()) {
+    out.push_back({kHistoryFile,
+                   shownName(history.problem, false) +
+                       ", so krm-sysop history and its bulletin show no day, and the next "
+                       "daily turn moves it aside to " +
+                       kHistoryDamagedFile,
+                   "remove it: the history starts again with the next daily turn"});
+  }
+  const RoundFile round = readRoundFile(dir);
+  if (!round.problem.empty()) {
+    out.push_back(
+        {kRoundFile,
+         shownName(round.problem, false) + ", so the next daily turn counts round 1 begun anew",
+         "write its lines again (round = R, turn = T, started = YYYY-MM-DD, "
+         "ended-round = E, untold =), or remove it"});
+  }
+  return out;
+}
+
 CommandResult hallOfFameCommand(const ReadOptions& read, BulletinFormat format) {
   const HallOfFameFile file = readHallOfFame(read.dir);
   if (!file.problem.empty()) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "round/hall_of_fame.h"
+#include "sysop/game_check.h"
 #include "sysop/standings.h"
 #include "sysop/sysop_commands.h"
 
@@ -29,5 +30,9 @@ std::string renderHistory(const std::filesystem::path& dir, BulletinFormat forma
 // krm-sysop halloffame / history; a damaged file is a failure naming it (check tells more).
 CommandResult hallOfFameCommand(const ReadOptions& read, BulletinFormat format);
 CommandResult historyCommand(const ReadOptions& read, BulletinFormat format);
+
+// What krm-sysop check finds in halloffame.json, history.jsonl and round.krm: a file that
+// cannot be read or does not read as its format. None when the files are whole or absent.
+std::vector<Finding> checkRoundFiles(const std::filesystem::path& dir);
 
 }  // namespace krm::sysop

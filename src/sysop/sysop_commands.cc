@@ -1,4 +1,5 @@
 #include "sysop/sysop_commands.h"
+#include "sysop/round_views.h"
 
 #include <optional>
 
@@ -89,6 +90,7 @@ CommandResult checkCommand(const ReadOptions& read) {
   const std::optional<GameFiles> files = readFiles(read, r);
   if (!files) return r;
   std::vector<Finding> findings = checkGame(*files);
+  for (Finding& f : checkRoundFiles(read.dir)) findings.push_back(std::move(f));
   try {
     for (Finding& f : checkOwnership(readOwnership(read.dir))) findings.push_back(std::move(f));
   } catch (const IoError& e) {
