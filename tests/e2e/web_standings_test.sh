@@ -45,8 +45,8 @@ printf '%s\nround-days = 3\n' "$bulletins" >"$game/krm.conf"
 mkdir "$game/standings"
 
 # A daily turn: the last one is dated another day than today, so that maint finds one due.
-other=$(($(date +%-d) % 31 + 1))
 day() {
+  local other=$(($(date +%-d) % 31 + 1))
   printf "\\x$(printf %02x "$other")\\x00" >"$game/date.tnk"
   out=$(sysop maint) || fail "maint failed: $out"
   grep -q 'run and saved' <<<"$out" || fail "no daily turn: $out"
