@@ -83,7 +83,8 @@ function readFame(doc) {
 
 // ----- drawing -----
 
-// As the door writes numbers: commas between thousands from five digits on.
+// As the door writes numbers: commas between thousands once the number takes five
+// characters, its sign included (9000, 12,345, -1,500).
 function formatScore(n) {
   let s = String(Math.trunc(n));
   if (s.length > 4) {
