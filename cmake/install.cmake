@@ -34,7 +34,8 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/man/krm-web-serve.6
         DESTINATION share/man/man6)
 # The servers' shared part, the old names of the servers (which run the commands in bin/), and
-# the web page they serve (its terminal parts vendored from npm, with their licences).
+# the web pages they serve (the play page's terminal parts vendored from npm, with their
+# licences, and the standings page).
 install(PROGRAMS
         ${PROJECT_SOURCE_DIR}/scripts/telnet-serve.sh
         ${PROJECT_SOURCE_DIR}/scripts/web-serve.sh
@@ -44,6 +45,9 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/web/index.html
         ${PROJECT_SOURCE_DIR}/web/krm.js
         ${PROJECT_SOURCE_DIR}/web/krm.css
+        ${PROJECT_SOURCE_DIR}/web/standings.html
+        ${PROJECT_SOURCE_DIR}/web/standings.js
+        ${PROJECT_SOURCE_DIR}/web/standings.css
         DESTINATION share/krm/web)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/vendor/ DESTINATION share/krm/web/vendor)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE

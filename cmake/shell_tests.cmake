@@ -13,8 +13,8 @@ set(KRM_SHELL_TEST_ENV
     "KRM_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "KRM_BUILD_DIR=${PROJECT_BINARY_DIR}")
 
-foreach(script play_tmux telnet_serve web_serve deb_package deb_services deb_lifecycle
-               deb_piuparts skipped_tests)
+foreach(script play_tmux telnet_serve web_serve web_standings deb_package deb_services
+               deb_lifecycle deb_piuparts skipped_tests)
   add_test(NAME e2e_${script}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/${script}_test.sh)
   set_tests_properties(e2e_${script} PROPERTIES
