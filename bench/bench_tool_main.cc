@@ -4,7 +4,8 @@
 //   krm-bench-tool measure --game DIR --krm PATH --baseline PATH --empty PATH
 //                          [--runs N] [--warmup N] [--turn] [--orders 'KEYS ...']
 //                          [--baseline-arg ARG]
-//   krm-bench-tool visit --game DIR -- COMMAND...     (one scripted visit; drop parameters added)
+//   krm-bench-tool visit --game DIR [--orders 'KEYS ...'] -- COMMAND...
+//                                                     (one scripted visit; drop parameters added)
 //   krm-bench-tool door-writes DIR                    (the same visit in this process)
 //
 // measure runs the scripted visit of krm, the baseline and the empty program in turn, again
@@ -53,12 +54,16 @@ double mean(const std::vector<double>& v) {
 
 struct Series {
   std::vector<double> cpuMs;
+  std::vector<double> userMs;
+  std::vector<double> systemMs;
   std::vector<double> wallMs;
   long maxRssKiB = 0;
   int failures = 0;
 
   void add(const RunResult& r) {
     cpuMs.push_back(r.cpuSeconds() * 1000);
+    userMs.push_back(r.userSeconds * 1000);
+    systemMs.push_back(r.systemSeconds * 1000);
     wallMs.push_back(r.wallSeconds * 1000);
     maxRssKiB = std::max(maxRssKiB, r.maxRssKiB);
     if (r.exitCode != 0) ++failures;
@@ -66,6 +71,8 @@ struct Series {
   void print(const std::string& name) const {
     std::printf("%s_cpu_ms_median=%.4f\n", name.c_str(), median(cpuMs));
     std::printf("%s_cpu_ms_mean=%.4f\n", name.c_str(), mean(cpuMs));
+    std::printf("%s_user_ms_median=%.4f\n", name.c_str(), median(userMs));
+    std::printf("%s_system_ms_median=%.4f\n", name.c_str(), median(systemMs));
     std::printf("%s_wall_ms_median=%.4f\n", name.c_str(), median(wallMs));
     std::printf("%s_wall_ms_mean=%.4f\n", name.c_str(), mean(wallMs));
     std::printf("%s_rss_kib_max=%ld\n", name.c_str(), maxRssKiB);
@@ -83,7 +90,7 @@ int usage() {
                "       krm-bench-tool measure --game DIR --krm PATH --baseline PATH --empty PATH"
                " [--runs N] [--warmup N] [--turn]\n"
                "                              [--orders 'KEYS ...'] [--baseline-arg ARG]\n"
-               "       krm-bench-tool visit --game DIR -- COMMAND...\n"
+               "       krm-bench-tool visit --game DIR [--orders 'KEYS ...'] -- COMMAND...\n"
                "       krm-bench-tool door-writes DIR\n");
   return 2;
 }
@@ -191,17 +198,20 @@ int measure(const std::vector<std::string>& args) {
 
 int visit(const std::vector<std::string>& args) {
   std::string game;
+  std::vector<std::string> orders;
   size_t i = 0;
   for (; i < args.size() && args[i] != "--"; ++i) {
     if (args[i] == "--game" && i + 1 < args.size()) {
       game = args[++i];
+    } else if (args[i] == "--orders" && i + 1 < args.size()) {
+      orders = krm::bench::parseOrders(args[++i]);
     } else {
       return usage();
     }
   }
   if (game.empty() || i + 1 >= args.size()) return usage();
   const std::vector<std::string> command(args.begin() + static_cast<long>(i) + 1, args.end());
-  const RunResult r = krm::bench::runOnPipes(withDropParameters(command), game, true);
+  const RunResult r = krm::bench::runOnPipes(withDropParameters(command), game, true, orders);
   std::printf("cpu_ms=%.4f\n", r.cpuSeconds() * 1000);
   std::printf("wall_ms=%.4f\n", r.wallSeconds * 1000);
   std::printf("rss_kib=%ld\n", r.maxRssKiB);

@@ -4,10 +4,11 @@ namespace krm {
 
 bool BufferedTerminal::send(std::string_view bytes) {
   if (link_.linkLost()) {
-    pending_.clear();
+    handOnGathered();
     return false;
   }
   pending_.append(bytes);
+  if (handOn_ == HandOn::kBeforeWaits) return pending_.size() < kScreenSize || flush();
   // A finished line goes out at once: the program may be about to work for a while (a save
   // with its fsyncs) or to end, and a BBS's telnet server may drop what it has not relayed
   // when the program ends.
@@ -37,9 +38,19 @@ bool BufferedTerminal::byteWaiting() {
 
 bool BufferedTerminal::flush() {
   if (pending_.empty()) return !link_.linkLost();
+  if (link_.linkLost()) {
+    handOnGathered();
+    return false;
+  }
   const bool sent = link_.send(pending_);
   pending_.clear();
   return sent;
+}
+
+void BufferedTerminal::handOnGathered() {
+  if (pending_.empty()) return;
+  link_.sendGathered(pending_);
+  pending_.clear();
 }
 
 }  // namespace krm

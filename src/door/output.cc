@@ -12,16 +12,23 @@ void write(Door& door, std::string_view text) {
   if (door.session.sessionOver) return;
   std::string_view cut = text.substr(0, kMaxWrite);
   if (cut.empty()) return;
-  // Every line starts in colour 0 on an ANSI screen, so its escape goes in front of each LF.
-  std::string reset = colourCode(door, 0);
-  std::string bytes;
-  bytes.reserve(cut.size() + 8);
-  for (char c : cut) {
-    if (c == '\n') bytes += reset;
-    bytes += c;
+  bool sent = false;
+  if (!door.session.ansiEnabled || cut.find('\n') == std::string_view::npos) {
+    // Most writes are a byte of a text screen: nothing to add, nothing to copy.
+    sent = door.term.send(cut);
+  } else {
+    // Every line starts in colour 0 on an ANSI screen, so its escape goes in front of each LF.
+    const std::string reset = colourCode(door, 0);
+    std::string bytes;
+    bytes.reserve(cut.size() + 8);
+    for (char c : cut) {
+      if (c == '\n') bytes += reset;
+      bytes += c;
+    }
+    sent = door.term.send(bytes);
   }
   // A caller who hung up ends the visit, not the program: the game still saves on its way out.
-  if (!door.term.send(bytes)) endSession(door, SessionEnd::kHangUp);
+  if (!sent) endSession(door, SessionEnd::kHangUp);
 }
 
 void writeLine(Door& door, std::string_view text) {
