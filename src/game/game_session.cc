@@ -76,12 +76,13 @@ void unlockGame(GameSession& game) {
 
 void readWorld(Context& ctx, GameSession& game) {
   const int16_t me = ctx.state.currentPlayer;
-  loadWorld(game.dir, ctx.state);
+  WorldFilesRead read;
+  loadWorld(game.dir, ctx.state, &read);
   ctx.state.currentPlayer = me;
-  const std::vector<FileImage> images = gameImages(ctx.state);
+  const std::vector<FileImage> images = saveImages(ctx.state);
   for (size_t i = 0; i < kWorldFileCount; ++i) {
     game.onDisk[i].reset();
-    if (fileHolds(game.dir, images[i].name, images[i].bytes)) game.onDisk[i] = images[i].bytes;
+    if (read[i] == images[i].bytes) game.onDisk[i] = std::move(read[i]);
   }
   game.stamp = GenerationStamp::take(game.dir);
 }

@@ -1,11 +1,13 @@
 #include "state/state_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -48,19 +50,60 @@ std::optional<std::string> readFile(const std::filesystem::path& dir, const std:
     throw IoError(errno, "open", name);
   }
   FdCloser closer{fd};
+  // Read straight into the string: a piece at a time, up to the limit.
+  constexpr size_t kPiece = 65536;
   std::string bytes;
-  char buffer[65536];
   while (limit == 0 || bytes.size() < limit) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const size_t had = bytes.size();
+    const size_t want = limit == 0 ? kPiece : std::min(kPiece, limit - had);
+    bytes.resize(had + want);
+    const ssize_t n = ::read(fd, bytes.data() + had, want);
+    bytes.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
     if (n < 0) {
       if (errno == EINTR) continue;
       throw IoError(errno, "read", name);
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
   }
   if (closer.closeNow() != 0) throw IoError(errno, "close", name);
   return bytes;
+}
+
+// What recovery looks for in the game directory, from one reading of it.
+struct CommitLeftovers {
+  bool marker = false;
+  bool tempMarker = false;
+  std::vector<std::string> newFiles;  // NAME.new of the state's own names
+};
+
+// Lists the directory once; nullopt when it cannot be listed (a directory that may be searched
+// but not read), where recovery then tries every name.
+std::optional<CommitLeftovers> findLeftovers(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  FdCloser closer{fd};
+  CommitLeftovers found;
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name(entry->d_name);
+      if (name == kCommitMarker) {
+        found.marker = true;
+      } else if (name == kCommitMarkerTemp) {
+        found.tempMarker = true;
+      } else if (name.ends_with(kNewFileSuffix) &&
+                 isStateFileName(name.substr(0, name.size() - std::strlen(kNewFileSuffix)))) {
+        found.newFiles.emplace_back(name);
+      }
+    }
+  }
+  return found;
 }
 
 void removeIfPresent(const std::filesystem::path& dir, const std::string& name) {
@@ -98,9 +141,16 @@ void keepAttributesOf(const std::filesystem::path& dir, const std::string& repla
 // the new file takes the mode, owner and group of that file (see keepAttributesOf).
 void writeDurably(const std::filesystem::path& dir, const std::string& name, std::string_view bytes,
                   const std::string* attributesFrom = nullptr) {
-  removeIfPresent(dir, name);
-  const int fd =
-      ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Created anew, never written through whatever is at the name (a link, a leftover): that is
+  // removed first, and only when it is there.
+  const auto create = [&] {
+    return ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  };
+  int fd = create();
+  if (fd < 0 && errno == EEXIST) {
+    removeIfPresent(dir, name);
+    fd = create();
+  }
   if (fd < 0) throw IoError(errno, "create", name);
   FdCloser closer{fd};
   size_t done = 0;
@@ -171,8 +221,11 @@ std::optional<std::vector<std::string>> completeCommitNames(const std::filesyste
 }
 
 void recoverCommit(const std::filesystem::path& dir) {
-  const std::optional<std::string> marker =
-      readFile(dir, kCommitMarker, kMarkerSizeLimit + 1, false);
+  const std::optional<CommitLeftovers> leftovers = findLeftovers(dir);
+  std::optional<std::string> marker;
+  if (!leftovers || leftovers->marker) {
+    marker = readFile(dir, kCommitMarker, kMarkerSizeLimit + 1, false);
+  }
   if (marker) {
     if (const auto names = parseMarker(*marker)) {
       // The save had happened: finish it. A name without its .new was renamed already.
@@ -185,9 +238,15 @@ void recoverCommit(const std::filesystem::path& dir) {
     }
   }
   // Whatever .new files are left belong to no complete save. One that cannot be removed does
-  // no harm here: the next save replaces it or fails on it before its marker.
-  for (const char* name : kStateFileNames) removeBestEffort(dir, newName(name));
-  removeBestEffort(dir, kCommitMarkerTemp);
+  // no harm here: the next save replaces it or fails on it before its marker. Only what the
+  // directory holds is removed.
+  if (leftovers) {
+    for (const std::string& name : leftovers->newFiles) removeBestEffort(dir, name);
+    if (leftovers->tempMarker) removeBestEffort(dir, kCommitMarkerTemp);
+  } else {
+    for (const char* name : kStateFileNames) removeBestEffort(dir, newName(name));
+    removeBestEffort(dir, kCommitMarkerTemp);
+  }
   if (marker) {
     removeIfPresent(dir, kCommitMarker);
     syncDirectory(dir);
@@ -205,8 +264,10 @@ void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>&
       }
     }
   }
-  // A marker left by an earlier save would otherwise claim the .new files written below.
-  recoverCommit(dir);
+  // A marker left by an earlier save would otherwise claim the .new files written below. The
+  // .new files of a save cut short before its marker are no harm: this save writes its own
+  // anew, the others are named by no marker, and the next visit's start drops them.
+  if (readFile(dir, kCommitMarker, kMarkerSizeLimit + 1, false)) recoverCommit(dir);
 
   std::vector<std::string> written;
   bool markerPlaced = false;
@@ -296,13 +357,29 @@ bool fileHolds(const std::filesystem::path& dir, const std::string& name, std::s
   return held && *held == bytes;
 }
 
-void loadWorld(const std::filesystem::path& dir, GameState& state) {
-  decodeMessageFile(readFixed(dir, kMessageFile, kMessageFileSize), state);
-  // Ten names of at most 255 characters are all that the file can give.
-  decodeNamesFile(readTextHead(dir, kNamesFile, kPlayerSlots, 255), state);
-  decodeShellFile(readFixed(dir, kShellFile, kShellFileSize), state);
-  decodePlayersFile(readFixed(dir, kPlayersFile, kPlayersFileSize), state);
-  decodeMapFile(readFixed(dir, kMapFile, kMapFileSize), state);
+void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRead* read) {
+  // Each fixed-record file is read one byte past its records, so that a longer one is told
+  // from a save's own; more is never read.
+  const auto fixed = [&](const char* name, size_t size, size_t slot) {
+    std::string bytes = *readFile(dir, name, size + 1, true);
+    if (bytes.size() < size) throw IoError(kErrorFileTooShort, "read", name);
+    if (read != nullptr) (*read)[slot] = bytes;
+    return bytes;
+  };
+  decodeMessageFile(fixed(kMessageFile, kMessageFileSize, 0), state);
+  // Ten names of at most 255 characters are all that the file can give. A file no longer than
+  // a save of them is read whole (its first ten lines are the same); a longer one only as far
+  // as its ten lines go, a huge one never fills the memory.
+  std::string names = *readFile(dir, kNamesFile, kNamesFileMost + 1, true);
+  if (names.size() > kNamesFileMost) {
+    names = readTextHead(dir, kNamesFile, kPlayerSlots, 255);
+  } else if (read != nullptr) {
+    (*read)[1] = names;
+  }
+  decodeNamesFile(names, state);
+  decodeShellFile(fixed(kShellFile, kShellFileSize, 2), state);
+  decodePlayersFile(fixed(kPlayersFile, kPlayersFileSize, 3), state);
+  decodeMapFile(fixed(kMapFile, kMapFileSize, 4), state);
   loadTurnFiles(dir, state.turn);
 }
 

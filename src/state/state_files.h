@@ -85,17 +85,24 @@ std::string readWholeFile(const std::filesystem::path& dir, const std::string& n
 std::string readTextHead(const std::filesystem::path& dir, const std::string& name, size_t maxLines,
                          size_t maxLength);
 
+// The five world files as loadWorld read them, in save order (message, names, shell, players,
+// map): each holds the file's bytes, or at most one byte more than a save writes (a longer file
+// is read no further); nothing for a names file longer than any save of ten names.
+constexpr size_t kWorldFileCount = 5;
+using WorldFilesRead = std::array<std::optional<std::string>, kWorldFileCount>;
+// The longest names.tnk a save writes: ten names of 255 characters with their CR LF.
+constexpr size_t kNamesFileMost = 10 * (255 + 2);
+
 // Reads message.tnk, names.tnk, shell.tnk, players.tnk and map.tnk, in this order, then the
 // turn's date.tnk and result2.tnk (loadTurnFiles). A fixed-record file shorter than its records
-// gives IoError 100.
-void loadWorld(const std::filesystem::path& dir, GameState& state);
+// gives IoError 100. With read, the bytes of the five world files are kept there.
+void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRead* read = nullptr);
 // Reads the stored day and the strike list into turn; the IoError of a damaged one is kept
 // there, to be reported when a rule needs the value (storedDay, storedStrikeList).
 void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn);
 
 // The eight files of the whole game in the state, in save order: the five world files, then the
 // turn's three (date.tnk, result.tnk, result2.tnk).
-constexpr size_t kWorldFileCount = 5;
 std::vector<FileImage> gameImages(const GameState& state);
 // What a visit saves: the five world files, and the turn's three when a turn is pending.
 std::vector<FileImage> saveImages(const GameState& state);

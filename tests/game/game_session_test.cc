@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "game/visit.h"
 #include "state/codecs.h"
@@ -117,6 +118,48 @@ TEST_F(SharedVisitTest, AVisitOfLookingOnlyWritesNothing) {
   ASSERT_EQ(visit(term), 0);
   EXPECT_NE(term.output().find("+++ Saving +++"), std::string::npos);
   EXPECT_EQ(inodes(dir), before) << "a state file was written";
+}
+
+// A world file that holds more than a save writes (bytes after its records, leftovers after a
+// message's text, lines after the tenth name) is written in the save's own form by the
+// next save, even of a visit that changes nothing; the others are left as they are.
+TEST_F(SharedVisitTest, AFileBesidesItsSavesFormIsWrittenAnewByTheNextSave) {
+  struct Case {
+    const char* label;
+    const char* name;
+    std::function<std::string(const std::string&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"players longer", kPlayersFile, [](const std::string& b) { return b + "junk"; }},
+      {"shell longer", kShellFile, [](const std::string& b) { return b + "j"; }},
+      {"map longer", kMapFile, [](const std::string& b) { return b + std::string(100, 'x'); }},
+      {"message leftovers", kMessageFile,
+       [](const std::string& b) {
+         std::string m = b;
+         m[3 + 79] = 'x';  // beyond the first (empty) text
+         return m;
+       }},
+      {"names beyond the tenth line", kNamesFile,
+       [](const std::string& b) { return b + "ELEVENTH\r\n"; }},
+  };
+  for (const Case& c : cases) {
+    writeWorldFiles(dir, world, clock.now().dayOfMonth);
+    const std::string own = dir.read(c.name);
+    const std::string edited = c.edit(own);
+    ASSERT_NE(edited, own) << c.label;
+    dir.write(c.name, edited);
+    const auto before = inodes(dir);
+    ScriptedTerminal term(" TQY");
+    term.hideWaitingKeys = true;
+    ASSERT_EQ(visit(term), 0) << c.label;
+    EXPECT_EQ(dir.read(c.name), own) << c.label;
+    auto after = inodes(dir);
+    EXPECT_NE(after[c.name], before.at(c.name)) << c.label;
+    // Only the world's five files are written, and a save writes them together.
+    for (const char* name : {kDateFile, kResultFile, kStrikeListFile}) {
+      EXPECT_EQ(after[name], before.at(name)) << c.label << ": " << name;
+    }
+  }
 }
 
 struct StalledOrderCase {
