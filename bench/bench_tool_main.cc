@@ -3,8 +3,8 @@
 //   krm-bench-tool make-game DIR
 //   krm-bench-tool measure --game DIR --krm PATH --baseline PATH --empty PATH
 //                          [--runs N] [--warmup N] [--turn] [--orders 'KEYS ...']
-//                          [--baseline-arg ARG]
-//   krm-bench-tool visit --game DIR [--orders 'KEYS ...'] -- COMMAND...
+//                          [--alternate 'KEYS ...'] [--baseline-arg ARG]
+//   krm-bench-tool visit --game DIR [--turn] [--orders 'KEYS ...'] -- COMMAND...
 //                                                     (one scripted visit; drop parameters added)
 //   krm-bench-tool door-writes DIR                    (the same visit in this process)
 //
@@ -13,8 +13,11 @@
 // lines for the benchmark script. With --turn every visit of krm finds the game as it was
 // before the day's turn and runs it; otherwise the first (warm-up) visit runs the turn and the
 // measured ones find it done, which is every visit but the first of a day. --orders gives the
-// menu orders the visit gives before it quits (blank-separated, "~" for Enter); --baseline-arg
-// an argument for the baseline (--no-save: it only reads).
+// menu orders the visit gives before it quits (blank-separated, "~" for Enter); --alternate the
+// orders of every second visit instead, so that an order that sets a value changes it every
+// time (a course of 90 degrees, then one of 180); --baseline-arg an argument for the baseline
+// (--no-save: it only reads; --turn: it saves all eight files twice). visit --turn finds the
+// game as it was before the day's turn, as measure --turn does.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -89,8 +92,10 @@ int usage() {
                "usage: krm-bench-tool make-game DIR\n"
                "       krm-bench-tool measure --game DIR --krm PATH --baseline PATH --empty PATH"
                " [--runs N] [--warmup N] [--turn]\n"
-               "                              [--orders 'KEYS ...'] [--baseline-arg ARG]\n"
-               "       krm-bench-tool visit --game DIR [--orders 'KEYS ...'] -- COMMAND...\n"
+               "                              [--orders 'KEYS ...'] [--alternate 'KEYS ...']"
+               " [--baseline-arg ARG]\n"
+               "       krm-bench-tool visit --game DIR [--turn] [--orders 'KEYS ...'] --"
+               " COMMAND...\n"
                "       krm-bench-tool door-writes DIR\n");
   return 2;
 }
@@ -104,6 +109,12 @@ std::vector<std::string> withDropParameters(std::vector<std::string> command) {
 int16_t dayBeforeToday() {
   const int today = krm::SystemClock().now().dayOfMonth;
   return static_cast<int16_t>(today == 1 ? 2 : today - 1);
+}
+
+// The eight state files of the benchmark game before the day's turn.
+std::vector<krm::FileImage> filesBeforeTurn(const std::string& game) {
+  const krm::Settings settings = krm::readSettings(game);
+  return krm::bench::benchGameFiles(krm::bench::buildBenchGame(settings), dayBeforeToday());
 }
 
 int makeGame(const std::string& dir) {
@@ -127,6 +138,7 @@ int measure(const std::vector<std::string>& args) {
   int warmup = 3;
   bool turn = false;
   std::vector<std::string> orders;
+  std::optional<std::vector<std::string>> alternate;
   std::vector<std::string> baselineArgs;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -151,6 +163,8 @@ int measure(const std::vector<std::string>& args) {
       turn = true;
     } else if (a == "--orders" && hasValue) {
       orders = krm::bench::parseOrders(args[++i]);
+    } else if (a == "--alternate" && hasValue) {
+      alternate = krm::bench::parseOrders(args[++i]);
     } else if (a == "--baseline-arg" && hasValue) {
       baselineArgs.push_back(args[++i]);
     } else {
@@ -160,10 +174,7 @@ int measure(const std::vector<std::string>& args) {
   if (game.empty() || krmPath.empty() || baselinePath.empty() || emptyPath.empty()) return usage();
 
   std::vector<krm::FileImage> beforeTurn;
-  if (turn) {
-    const krm::Settings settings = krm::readSettings(game);
-    beforeTurn = krm::bench::benchGameFiles(krm::bench::buildBenchGame(settings), dayBeforeToday());
-  }
+  if (turn) beforeTurn = filesBeforeTurn(game);
   const std::vector<std::string> krmCommand = withDropParameters({krmPath});
   Series door;
   Series baseline;
@@ -171,7 +182,8 @@ int measure(const std::vector<std::string>& args) {
   std::vector<double> keys;
   for (int i = 0; i < warmup + runs; ++i) {
     if (turn) krm::bench::writeFilesPlain(game, beforeTurn);
-    const RunResult k = krm::bench::runOnPipes(krmCommand, game, true, orders);
+    const RunResult k = krm::bench::runOnPipes(krmCommand, game, true,
+                                               alternate && i % 2 == 1 ? *alternate : orders);
     std::vector<std::string> baselineCommand = {baselinePath};
     baselineCommand.insert(baselineCommand.end(), baselineArgs.begin(), baselineArgs.end());
     const RunResult b = krm::bench::runOnPipes(baselineCommand, game, false);
@@ -199,10 +211,13 @@ int measure(const std::vector<std::string>& args) {
 int visit(const std::vector<std::string>& args) {
   std::string game;
   std::vector<std::string> orders;
+  bool turn = false;
   size_t i = 0;
   for (; i < args.size() && args[i] != "--"; ++i) {
     if (args[i] == "--game" && i + 1 < args.size()) {
       game = args[++i];
+    } else if (args[i] == "--turn") {
+      turn = true;
     } else if (args[i] == "--orders" && i + 1 < args.size()) {
       orders = krm::bench::parseOrders(args[++i]);
     } else {
@@ -211,6 +226,7 @@ int visit(const std::vector<std::string>& args) {
   }
   if (game.empty() || i + 1 >= args.size()) return usage();
   const std::vector<std::string> command(args.begin() + static_cast<long>(i) + 1, args.end());
+  if (turn) krm::bench::writeFilesPlain(game, filesBeforeTurn(game));
   const RunResult r = krm::bench::runOnPipes(withDropParameters(command), game, true, orders);
   std::printf("cpu_ms=%.4f\n", r.cpuSeconds() * 1000);
   std::printf("wall_ms=%.4f\n", r.wallSeconds * 1000);

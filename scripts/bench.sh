@@ -5,8 +5,9 @@
 #   scripts/bench.sh              build (Release, -DKRM_BENCH=ON) and measure
 #   scripts/bench.sh --profile    the same, then one visit under callgrind, hottest functions
 #
-# KRM_BENCH_RUNS (default 60) sets the number of measured visits, KRM_BENCH_BUILD_DIR the build
-# directory (default build-bench). The benchmark game lives in the build directory, on the
+# KRM_BENCH_RUNS (default 60) sets the number of measured visits, KRM_BENCH_VISIT_RUNS (default
+# 15) those of each of the three visits of 1a, KRM_BENCH_BUILD_DIR the build directory (default
+# build-bench). The benchmark game lives in the build directory, on the
 # project's own disk, so that its fsyncs cost what they cost there.
 #
 # 1. A scripted visit of the real krm (credits, a key at the pause, opening screen, the menu,
@@ -15,6 +16,13 @@
 #    durable commit. The two run in turn, with an empty C++ program, many times; CPU time
 #    (user + system) and wall time come from the kernel (wait4) for each process alone.
 #    Target: krm's CPU time at most 1.5 x the baseline's (ratio of the medians).
+# 1a. The three visits of a caller against the floors of their own I/O, side by side
+#    (KRM_BENCH_VISIT_RUNS, default 15, each): T S P V and Q, which only look, against the
+#    baseline that only reads; the same with a course order, against the baseline that also
+#    saves the five world files (every second visit steers 180 degrees instead of 90, so that
+#    each one changes the world); a visit that runs the day's turn, against the baseline that
+#    saves all eight files twice. Target: each at most 1.3 x its floor (ratio of the medians).
+#    The system calls of one visit of each and of its floor are counted by kind (strace -f -c).
 # 1b. The same with read-only orders, against the baseline that only reads and the one that also
 #    saves (target: at most 1.3 x the latter), and ten committed orders: one order's CPU time
 #    (the visit with them less the visit without) against one save's (target: at most 1.3 x).
@@ -36,6 +44,12 @@ if [[ ! $runs =~ ^0*([1-9][0-9]{0,4})$ ]]; then
   exit 2
 fi
 runs=$((10#${BASH_REMATCH[1]}))
+visit_runs=${KRM_BENCH_VISIT_RUNS:-15}
+if [[ ! $visit_runs =~ ^0*([1-9][0-9]{0,4})$ ]]; then
+  echo "bench.sh: KRM_BENCH_VISIT_RUNS must be a whole number from 1 to 99999, not '$visit_runs'" >&2
+  exit 2
+fi
+visit_runs=$((10#${BASH_REMATCH[1]}))
 profile=0
 [ "${1:-}" = "--profile" ] && profile=1
 
@@ -45,7 +59,9 @@ else
   "$root/scripts/bench-setup.sh"
 fi
 
+# The machine may be shared: no more than eight compiles at once.
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 8 ] || jobs=8
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKRM_BENCH=ON -DKRM_BUILD_TESTS=OFF \
   >/dev/null
 cmake --build "$build" -j"$jobs" --target krm krm_bench krm-bench-tool baseline_visit empty_main \
@@ -84,6 +100,50 @@ measure() {
 
 measure --runs "$runs" "$work/measure.txt"
 read_values m_ <"$work/measure.txt"
+
+echo "== the three visits against their floors: $visit_runs runs each, side by side"
+looking="T S P V"
+measure --runs "$visit_runs" --orders "$looking" --baseline-arg --no-save "$work/v_look.txt"
+read_values vl_ <"$work/v_look.txt"
+measure --runs "$visit_runs" --orders "$looking C90~30~" --alternate "$looking C180~30~" \
+  "$work/v_order.txt"
+read_values vo_ <"$work/v_order.txt"
+measure --runs "$visit_runs" --turn --baseline-arg --turn "$work/v_turn.txt"
+read_values vt_ <"$work/v_turn.txt"
+
+# count_calls OUT [VISIT OPTIONS...] -- PROGRAM [ARGS...]: strace -f -c of one scripted visit.
+count_calls() {
+  local out=$1 options=()
+  shift
+  while [ "$1" != "--" ]; do
+    options+=("$1")
+    shift
+  done
+  shift
+  "$tool" visit --game "$game" "${options[@]}" -- strace -f -c -o "$out" "$@" >/dev/null
+}
+# The game's course is 90 or 180 after the measured visits: 270 changes it.
+count_calls "$work/look_krm.strace" --orders "$looking" -- "$krm"
+count_calls "$work/look_floor.strace" -- "$baseline" --no-save
+count_calls "$work/order_krm.strace" --orders "$looking C270~30~" -- "$krm"
+count_calls "$work/order_floor.strace" -- "$baseline"
+count_calls "$work/turn_krm.strace" --turn -- "$krm"
+count_calls "$work/turn_floor.strace" --turn -- "$baseline" --turn
+
+# call_table KRM FLOOR: the calls of each kind, the door's beside the floor's, most first.
+call_table() {
+  awk '
+    FNR == 1 { file++ }
+    $NF != "syscall" && $NF != "total" && $4 ~ /^[0-9]+$/ {
+      kinds[$NF] = 1
+      calls[file, $NF] = $4
+      total[file] += $4
+    }
+    END {
+      for (k in kinds) printf "    %-16s %6d %6d\n", k, calls[1, k], calls[2, k]
+      printf "    %-16s %6d %6d\n", "(all)", total[1], total[2]
+    }' "$1" "$2" | sort -k2,2nr -k1,1
+}
 
 echo "== side by side: read-only orders, committed orders and their floors"
 # A visit of read-only orders (the scans, the statuses, the scores, the map) writes nothing:
@@ -173,6 +233,19 @@ printf 'scripted visit, wall ms (median)  krm %.3f   baseline %.3f   ratio %.2f 
   "$m_krm_wall_ms_median" "$m_baseline_wall_ms_median" "$m_wall_ratio_median" "$m_wall_ratio_mean"
 printf 'visit with the turn, CPU ms       krm %.3f   baseline %.3f   ratio %.2f; wall ratio %.2f\n' \
   "$t_krm_cpu_ms_median" "$t_baseline_cpu_ms_median" "$t_cpu_ratio_median" "$t_wall_ratio_median"
+visit_line() {  # visit_line TITLE PREFIX
+  local krm_ms floor_ms ratio
+  eval "krm_ms=\${${2}krm_cpu_ms_median} floor_ms=\${${2}baseline_cpu_ms_median}"
+  eval "ratio=\${${2}cpu_ratio_median}"
+  printf '%-34s krm %.3f   floor %.3f   ratio %.2f\n' "$1" "$krm_ms" "$floor_ms" "$ratio"
+}
+echo "the three visits, CPU ms (median of $visit_runs), system calls by kind (krm, floor):"
+visit_line "  T S P V Q, looking only" vl_
+call_table "$work/look_krm.strace" "$work/look_floor.strace"
+visit_line "  the same and a course order" vo_
+call_table "$work/order_krm.strace" "$work/order_floor.strace"
+visit_line "  a visit that runs the day's turn" vt_
+call_table "$work/turn_krm.strace" "$work/turn_floor.strace"
 printf 'read-only visit, CPU ms (median)  krm %.3f   reading floor %.3f   ratio %.2f; floor with a save %.3f, ratio %.2f\n' \
   "$ro_krm_cpu_ms_median" "$ro_baseline_cpu_ms_median" "$ro_cpu_ratio_median" \
   "$rs_baseline_cpu_ms_median" "$rs_cpu_ratio_median"
@@ -193,6 +266,12 @@ echo
 echo "== targets"
 check "krm CPU time at most 1.5 x the baseline's (${m_cpu_ratio_median})" \
   "$m_cpu_ratio_median <= 1.5"
+check "looking visit at most 1.3 x its floor, the reads (${vl_cpu_ratio_median})" \
+  "$vl_cpu_ratio_median <= 1.3"
+check "visit with a course order at most 1.3 x its floor, the reads and a save (${vo_cpu_ratio_median})" \
+  "$vo_cpu_ratio_median <= 1.3"
+check "visit with the day's turn at most 1.3 x its floor, two saves of eight (${vt_cpu_ratio_median})" \
+  "$vt_cpu_ratio_median <= 1.3"
 check "read-only visit at most 1.3 x the floor of its I/O with a save (${rs_cpu_ratio_median})" \
   "$rs_cpu_ratio_median <= 1.3"
 check "one committed order at most 1.3 x one save (${order_ratio})" "$order_ratio <= 1.3"

@@ -79,10 +79,9 @@ void readWorld(Context& ctx, GameSession& game) {
   WorldFilesRead read;
   loadWorld(game.dir, ctx.state, &read);
   ctx.state.currentPlayer = me;
-  const std::vector<FileImage> images = saveImages(ctx.state);
   for (size_t i = 0; i < kWorldFileCount; ++i) {
     game.onDisk[i].reset();
-    if (read[i] == images[i].bytes) game.onDisk[i] = std::move(read[i]);
+    if (read[i] && worldFileMatches(ctx.state, i, *read[i])) game.onDisk[i] = std::move(read[i]);
   }
   game.stamp = GenerationStamp::take(game.dir);
 }
@@ -98,15 +97,15 @@ bool refreshWorld(Context& ctx, GameSession& game) {
 }
 
 bool commitChanges(Context& ctx, GameSession& game) {
-  const std::vector<FileImage> images = saveImages(ctx.state);
   bool same = !ctx.state.turn.pending;
   for (size_t i = 0; i < kWorldFileCount && same; ++i) {
-    same = game.onDisk[i] && *game.onDisk[i] == images[i].bytes;
+    same = game.onDisk[i] && worldFileMatches(ctx.state, i, *game.onDisk[i]);
   }
   if (same) return false;
+  std::vector<FileImage> images = saveImages(ctx.state);
   commitFiles(game.dir, images);
   ctx.state.turn.pending = false;
-  for (size_t i = 0; i < kWorldFileCount; ++i) game.onDisk[i] = images[i].bytes;
+  for (size_t i = 0; i < kWorldFileCount; ++i) game.onDisk[i] = std::move(images[i].bytes);
   game.stamp = GenerationStamp::take(game.dir);
   sysop::refreshBulletins(game.dir, ctx.state);
   return true;

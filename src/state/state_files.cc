@@ -1,13 +1,11 @@
 #include "state/state_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -50,60 +48,20 @@ std::optional<std::string> readFile(const std::filesystem::path& dir, const std:
     throw IoError(errno, "open", name);
   }
   FdCloser closer{fd};
-  // Read straight into the string: a piece at a time, up to the limit.
-  constexpr size_t kPiece = 65536;
   std::string bytes;
+  char buffer[65536];
   while (limit == 0 || bytes.size() < limit) {
-    const size_t had = bytes.size();
-    const size_t want = limit == 0 ? kPiece : std::min(kPiece, limit - had);
-    bytes.resize(had + want);
-    const ssize_t n = ::read(fd, bytes.data() + had, want);
-    bytes.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    const size_t want = limit == 0 ? sizeof buffer : std::min(sizeof buffer, limit - bytes.size());
+    const ssize_t n = ::read(fd, buffer, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw IoError(errno, "read", name);
     }
     if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
   }
   if (closer.closeNow() != 0) throw IoError(errno, "close", name);
   return bytes;
-}
-
-// What recovery looks for in the game directory, from one reading of it.
-struct CommitLeftovers {
-  bool marker = false;
-  bool tempMarker = false;
-  std::vector<std::string> newFiles;  // NAME.new of the state's own names
-};
-
-// Lists the directory once; nullopt when it cannot be listed (a directory that may be searched
-// but not read), where recovery then tries every name.
-std::optional<CommitLeftovers> findLeftovers(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  FdCloser closer{fd};
-  CommitLeftovers found;
-  alignas(dirent64) char buffer[32768];
-  for (;;) {
-    const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      const std::string_view name(entry->d_name);
-      if (name == kCommitMarker) {
-        found.marker = true;
-      } else if (name == kCommitMarkerTemp) {
-        found.tempMarker = true;
-      } else if (name.ends_with(kNewFileSuffix) &&
-                 isStateFileName(name.substr(0, name.size() - std::strlen(kNewFileSuffix)))) {
-        found.newFiles.emplace_back(name);
-      }
-    }
-  }
-  return found;
 }
 
 void removeIfPresent(const std::filesystem::path& dir, const std::string& name) {
@@ -221,11 +179,8 @@ std::optional<std::vector<std::string>> completeCommitNames(const std::filesyste
 }
 
 void recoverCommit(const std::filesystem::path& dir) {
-  const std::optional<CommitLeftovers> leftovers = findLeftovers(dir);
-  std::optional<std::string> marker;
-  if (!leftovers || leftovers->marker) {
-    marker = readFile(dir, kCommitMarker, kMarkerSizeLimit + 1, false);
-  }
+  const std::optional<std::string> marker =
+      readFile(dir, kCommitMarker, kMarkerSizeLimit + 1, false);
   if (marker) {
     if (const auto names = parseMarker(*marker)) {
       // The save had happened: finish it. A name without its .new was renamed already.
@@ -238,15 +193,9 @@ void recoverCommit(const std::filesystem::path& dir) {
     }
   }
   // Whatever .new files are left belong to no complete save. One that cannot be removed does
-  // no harm here: the next save replaces it or fails on it before its marker. Only what the
-  // directory holds is removed.
-  if (leftovers) {
-    for (const std::string& name : leftovers->newFiles) removeBestEffort(dir, name);
-    if (leftovers->tempMarker) removeBestEffort(dir, kCommitMarkerTemp);
-  } else {
-    for (const char* name : kStateFileNames) removeBestEffort(dir, newName(name));
-    removeBestEffort(dir, kCommitMarkerTemp);
-  }
+  // no harm here: the next save replaces it or fails on it before its marker.
+  for (const char* name : kStateFileNames) removeBestEffort(dir, newName(name));
+  removeBestEffort(dir, kCommitMarkerTemp);
   if (marker) {
     removeIfPresent(dir, kCommitMarker);
     syncDirectory(dir);
@@ -360,11 +309,12 @@ bool fileHolds(const std::filesystem::path& dir, const std::string& name, std::s
 void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRead* read) {
   // Each fixed-record file is read one byte past its records, so that a longer one is told
   // from a save's own; more is never read.
-  const auto fixed = [&](const char* name, size_t size, size_t slot) {
+  std::string scratch;
+  const auto fixed = [&](const char* name, size_t size, size_t slot) -> std::string_view {
     std::string bytes = *readFile(dir, name, size + 1, true);
     if (bytes.size() < size) throw IoError(kErrorFileTooShort, "read", name);
-    if (read != nullptr) (*read)[slot] = bytes;
-    return bytes;
+    if (read == nullptr) return scratch = std::move(bytes);
+    return (*read)[slot].emplace(std::move(bytes));
   };
   decodeMessageFile(fixed(kMessageFile, kMessageFileSize, 0), state);
   // Ten names of at most 255 characters are all that the file can give. A file no longer than
@@ -414,6 +364,24 @@ std::vector<FileImage> saveImages(const GameState& state) {
   std::vector<FileImage> images = gameImages(state);
   if (!state.turn.pending) images.resize(kWorldFileCount);
   return images;
+}
+
+bool worldFileMatches(const GameState& state, size_t i, std::string_view bytes) {
+  // The order of gameImages.
+  switch (i) {
+    case 0:
+      return messageFileMatches(bytes, state);
+    case 1:
+      return namesFileMatches(bytes, state);
+    case 2:
+      return shellFileMatches(bytes, state);
+    case 3:
+      return playersFileMatches(bytes, state);
+    case 4:
+      return mapFileMatches(bytes, state);
+    default:
+      return false;
+  }
 }
 
 int16_t readStoredDay(const std::filesystem::path& dir) {

@@ -106,6 +106,9 @@ void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn);
 std::vector<FileImage> gameImages(const GameState& state);
 // What a visit saves: the five world files, and the turn's three when a turn is pending.
 std::vector<FileImage> saveImages(const GameState& state);
+// True when bytes are what a save of the state writes as world file i (0..4, in save order),
+// told record by record without encoding the file.
+bool worldFileMatches(const GameState& state, size_t i, std::string_view bytes);
 
 // The stored day of the last daily turn (date.tnk).
 int16_t readStoredDay(const std::filesystem::path& dir);
