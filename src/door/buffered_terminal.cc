@@ -1,5 +1,7 @@
 #include "door/buffered_terminal.h"
 
+#include <time.h>
+
 namespace krm {
 
 bool BufferedTerminal::send(std::string_view bytes) {
@@ -28,8 +30,21 @@ int BufferedTerminal::readByteWithin(double seconds) {
   return link_.readByteWithin(seconds);
 }
 
+namespace {
+
+// The monotonic clock at the grain of the kernel's tick: asked once for every byte of a text
+// screen, it must cost next to nothing, and a few milliseconds of grain do not matter here.
+std::chrono::steady_clock::time_point coarseNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return std::chrono::steady_clock::time_point(std::chrono::seconds(t.tv_sec) +
+                                               std::chrono::nanoseconds(t.tv_nsec));
+}
+
+}  // namespace
+
 bool BufferedTerminal::byteWaiting() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = coarseNow();
   if (quiet_ && now - quietSince_ < quietFor_) return false;
   quiet_ = !link_.byteWaiting();
   quietSince_ = now;

@@ -10,7 +10,8 @@
 // After the link has said that no key is waiting, it says so again without asking for
 // kQuietInterval. The caller cannot tell either from a link with some latency: every byte is
 // out before the door waits for the caller, a key typed can only answer output that is already
-// out, and a key is at most kQuietInterval late to be noticed. After a key is read the next poll
+// out, and a key is at most kQuietInterval (and a tick of the kernel's coarse clock, a few
+// milliseconds) late to be noticed. After a key is read the next poll
 // asks the link again, so keys typed ahead are still taken one after the other. Output gathered
 // while the link was up goes out even when the link is found lost before it was handed on
 // (Terminal::sendGathered); output sent after that is dropped.
