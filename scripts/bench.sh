@@ -28,10 +28,11 @@
 #    (the visit with them less the visit without) against one save's (target: at most 1.3 x).
 # 2. The daily turn of the benchmark game (ten tanks at speed over mines, forty strikes of all
 #    three kinds), from Google Benchmark. Target: under 1 ms of CPU.
-# 3. strace -c -e trace=write of the same visit and of the baseline; the difference is what krm
-#    writes to the caller. Target: at most one call per door write operation (counted by the
+# 3. strace -e trace=write of the same visit; its calls on standard output are what krm writes
+#    to the caller. Target: at most one call per door write operation (counted by the
 #    same visit in-process) and never one per byte: no more calls than lines of output, key
-#    prompts and the end of the visit, at which points the door hands its output on.
+#    prompts and the end of the visit (the door hands its output on before every key it waits
+#    for and at the end).
 # 4. Peak resident memory of krm during the visit at most 2 MiB above the empty program's,
 #    from /usr/bin/time (the highest of ten visits against the median of ten empty runs).
 set -euo pipefail
@@ -168,15 +169,12 @@ order_ratio=$(awk "BEGIN { printf \"%.2f\", ($save_ms > 0) ? $order_ms / $save_m
 echo "== write calls"
 "$tool" door-writes "$game" >"$work/door.txt"
 read_values d_ <"$work/door.txt"
-"$tool" visit --game "$game" -- strace -f -c -e trace=write -o "$work/krm.strace" "$krm" \
+"$tool" visit --game "$game" -- strace -f -e trace=write -o "$work/krm.writes" "$krm" \
   >"$work/visit.txt"
 read_values v_ <"$work/visit.txt"
-"$tool" visit --game "$game" -- strace -f -c -e trace=write -o "$work/baseline.strace" \
-  "$baseline" >/dev/null
-write_calls() { awk '$NF == "write" { print $4 }' "$1"; }
-krm_writes=$(write_calls "$work/krm.strace")
-baseline_writes=$(write_calls "$work/baseline.strace")
-caller_writes=$((krm_writes - baseline_writes))
+# Every write call of the visit, and those on its standard output: what the caller gets.
+krm_writes=$(grep -cE '^([0-9]+ +)?write\(' "$work/krm.writes" || true)
+caller_writes=$(grep -cE '^([0-9]+ +)?write\(1,' "$work/krm.writes" || true)
 
 echo "== peak resident memory: /usr/bin/time -f %M as the direct parent, 10 runs each in turn"
 # The runner is not the measured program's parent here, so none of its own pages can count.
@@ -253,8 +251,8 @@ printf 'one committed order, CPU ms        krm %.3f   one save %.3f   ratio %.2f
   "$order_ms" "$save_ms" "$order_ratio"
 printf 'daily turn (benchmark game)       %.4f ms CPU\n' "$turn_ms"
 printf 'ten computer commanders'"'"' turns    %.4f ms CPU a day\n' "$robots_ms"
-printf 'write calls of the visit          %d (baseline %d): %d to the caller for %d door writes, %d bytes, %d lines, %d keys\n' \
-  "$krm_writes" "$baseline_writes" "$caller_writes" "$d_door_writes" "$v_output_bytes" \
+printf 'write calls of the visit          %d: %d to the caller for %d door writes, %d bytes, %d lines, %d keys\n' \
+  "$krm_writes" "$caller_writes" "$d_door_writes" "$v_output_bytes" \
   "$v_output_lines" "$v_keys_typed"
 printf 'peak resident memory, KiB         krm %d..%d (median %d)   empty program %d..%d (median %d)\n' \
   "$krm_rss_min" "$krm_rss_max" "$krm_rss_median" "$empty_rss_min" "$empty_rss_max" \
