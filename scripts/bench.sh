@@ -20,7 +20,8 @@
 #    (KRM_BENCH_VISIT_RUNS, default 15, each): T S P V and Q, which only look, against the
 #    baseline that only reads; the same with a course order, against the baseline that also
 #    saves the five world files (every second visit steers 180 degrees instead of 90, so that
-#    each one changes the world); a visit that runs the day's turn, against the baseline that
+#    each one changes the world; the speed asked is answered with the lowest the tank may take,
+#    whatever the day's turn did to it); a visit that runs the day's turn, against the baseline that
 #    saves all eight files twice. Target: each at most 1.3 x its floor (ratio of the medians).
 #    The system calls of one visit of each and of its floor are counted by kind (strace -f -c).
 # 1b. The same with read-only orders, against the baseline that only reads and the one that also
@@ -106,7 +107,7 @@ echo "== the three visits against their floors: $visit_runs runs each, side by s
 looking="T S P V"
 measure --runs "$visit_runs" --orders "$looking" --baseline-arg --no-save "$work/v_look.txt"
 read_values vl_ <"$work/v_look.txt"
-measure --runs "$visit_runs" --orders "$looking C90~30~" --alternate "$looking C180~30~" \
+measure --runs "$visit_runs" --orders "$looking C90~" --alternate "$looking C180~" \
   "$work/v_order.txt"
 read_values vo_ <"$work/v_order.txt"
 measure --runs "$visit_runs" --turn --baseline-arg --turn "$work/v_turn.txt"
@@ -126,7 +127,7 @@ count_calls() {
 # The game's course is 90 or 180 after the measured visits: 270 changes it.
 count_calls "$work/look_krm.strace" --orders "$looking" -- "$krm"
 count_calls "$work/look_floor.strace" -- "$baseline" --no-save
-count_calls "$work/order_krm.strace" --orders "$looking C270~30~" -- "$krm"
+count_calls "$work/order_krm.strace" --orders "$looking C270~" -- "$krm"
 count_calls "$work/order_floor.strace" -- "$baseline"
 count_calls "$work/turn_krm.strace" --turn -- "$krm"
 count_calls "$work/turn_floor.strace" --turn -- "$baseline" --turn
