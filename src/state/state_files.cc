@@ -301,11 +301,6 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
   return head;
 }
 
-bool fileHolds(const std::filesystem::path& dir, const std::string& name, std::string_view bytes) {
-  const std::optional<std::string> held = readFile(dir, name, bytes.size() + 1, false);
-  return held && *held == bytes;
-}
-
 void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRead* read) {
   // Each fixed-record file is read one byte past its records, so that a longer one is told
   // from a save's own; more is never read.

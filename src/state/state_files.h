@@ -71,10 +71,6 @@ std::optional<std::vector<std::string>> completeCommitNames(const std::filesyste
 // Replaces the named files with the given contents, all or nothing. Throws IoError.
 void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>& files);
 
-// True when dir/name holds exactly bytes (a missing file holds nothing). Reads at most one
-// byte more than bytes. Throws IoError.
-bool fileHolds(const std::filesystem::path& dir, const std::string& name, std::string_view bytes);
-
 // Reads a whole file; throws IoError (2 when it is missing).
 std::string readWholeFile(const std::filesystem::path& dir, const std::string& name);
 
