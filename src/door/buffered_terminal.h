@@ -1,8 +1,9 @@
 // The caller's link with its output gathered and its key polls spaced out.
 //
 // What is sent is kept and handed on in one piece before the program next reads a key, when it
-// asks (flush: before it waits for the game lock or the disk), once the gathering is full, and
-// at the end. How much gathers in between is the HandOn:
+// asks (flush: a notice that it waits for the game, a leg of a long turn, a save about to wait
+// for the disk), once the gathering is full, and at the end. How much gathers in between is the
+// HandOn:
 //   kEachLine    every line end hands on as well: each line is out as soon as it is complete,
 //                whatever the program does next;
 //   kBeforeWaits a whole screen, up to its prompt, goes out as one piece; the program says when
@@ -11,8 +12,8 @@
 // kQuietInterval. The caller cannot tell either from a link with some latency: every byte is
 // out before the door waits for the caller, a key typed can only answer output that is already
 // out, and a key is at most kQuietInterval (and a tick of the kernel's coarse clock, a few
-// milliseconds) late to be noticed. After a key is read the next poll
-// asks the link again, so keys typed ahead are still taken one after the other. Output gathered
+// milliseconds) late to be noticed. After a key is read the next poll asks the link again, so
+// keys typed ahead are still taken one after the other. Output gathered
 // while the link was up goes out even when the link is found lost before it was handed on
 // (Terminal::sendGathered); output sent after that is dropped.
 #pragma once

@@ -32,7 +32,7 @@ class Terminal {
   virtual bool byteWaiting() = 0;
 
   // Hands on whatever the link has gathered and not sent yet, before the program waits for
-  // something that may take a while (the game lock, the disk). False when the link is gone.
+  // something that may take a while (another order, the disk). False when the link is gone.
   virtual bool flush() { return !linkLost(); }
 
   // Hands on bytes that were gathered while the link was up but found it lost when they were

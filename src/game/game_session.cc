@@ -102,6 +102,8 @@ bool commitChanges(Context& ctx, GameSession& game) {
     same = game.onDisk[i] && worldFileMatches(ctx.state, i, *game.onDisk[i]);
   }
   if (same) return false;
+  // What the caller was told is out before the commit waits for the disk.
+  ctx.door.term.flush();
   std::vector<FileImage> images = saveImages(ctx.state);
   commitFiles(game.dir, images);
   ctx.state.turn.pending = false;

@@ -8,9 +8,11 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "door/buffered_terminal.h"
 #include "game/visit.h"
 #include "state/codecs.h"
 #include "state/state_files.h"
@@ -160,6 +162,49 @@ TEST_F(SharedVisitTest, AFileBesidesItsSavesFormIsWrittenAnewByTheNextSave) {
       EXPECT_EQ(after[name], before.at(name)) << c.label << ": " << name;
     }
   }
+}
+
+// Gathered by screens, the caller's output still leaves before an order's commit waits for the
+// disk: at the commit exactly what the door had written is out, as on a link without gathering.
+TEST_F(SharedVisitTest, WhatTheCallerWasToldIsOutBeforeTheCommit) {
+  // A caller who notes how much had been sent when the first send after the commit comes.
+  class CommitWatch final : public Terminal {
+   public:
+    CommitWatch(const GameDir& dir, std::string_view keys)
+        : dir_(dir), keys_(keys), before_(inodes(dir).at(kPlayersFile)) {
+      keys_.hideWaitingKeys = true;
+    }
+    bool send(std::string_view bytes) override {
+      if (!sentBeforeCommit && inodes(dir_).at(kPlayersFile) != before_) {
+        sentBeforeCommit = keys_.output().size();
+      }
+      return keys_.send(bytes);
+    }
+    int readByte() override { return keys_.readByte(); }
+    bool byteWaiting() override { return keys_.byteWaiting(); }
+    bool linkLost() const override { return keys_.linkLost(); }
+    std::optional<size_t> sentBeforeCommit;
+
+   private:
+    const GameDir& dir_;
+    ScriptedTerminal keys_;
+    ino_t before_;
+  };
+  // The expert toggle is an order that is committed; the end of the visit then changes nothing.
+  const std::string keys = " XQY";
+  CommitWatch direct(dir, keys);
+  ASSERT_EQ(visit(direct), 0);
+  ASSERT_TRUE(direct.sentBeforeCommit) << "the order was not committed";
+
+  writeWorldFiles(dir, world, clock.now().dayOfMonth);
+  CommitWatch watch(dir, keys);
+  {
+    BufferedTerminal gathered(watch, BufferedTerminal::kQuietInterval,
+                              BufferedTerminal::HandOn::kBeforeWaits);
+    ASSERT_EQ(visit(gathered), 0);
+  }
+  ASSERT_TRUE(watch.sentBeforeCommit);
+  EXPECT_EQ(*watch.sentBeforeCommit, *direct.sentBeforeCommit);
 }
 
 struct StalledOrderCase {
