@@ -7,6 +7,7 @@
 //   krm-bench-tool visit --game DIR [--turn] [--orders 'KEYS ...'] -- COMMAND...
 //                                                     (one scripted visit; drop parameters added)
 //   krm-bench-tool door-writes DIR                    (the same visit in this process)
+//   krm-bench-tool login --login PATH --dir DIR --accounts N [--runs N]
 //
 // measure runs the scripted visit of krm, the baseline and the empty program in turn, again
 // and again, so that a slow phase of the machine falls on all three alike. It prints NAME=value
@@ -18,10 +19,16 @@
 // time (a course of 90 degrees, then one of 180); --baseline-arg an argument for the baseline
 // (--no-save: it only reads; --turn: it saves all eight files twice). visit --turn finds the
 // game as it was before the day's turn, as measure --turn does.
+//
+// login writes N commanders to DIR/accounts.krm and answers krm-login's prompts with a wrong
+// password, in turn for the last commander of the file and for a name that no commander has;
+// it prints the median answer times of the two side by side, their CPU times, and the CPU time
+// of one password check measured in this process.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -31,6 +38,7 @@
 #include "base/io_error.h"
 #include "base/whole_number.h"
 #include "bench/bench_game.h"
+#include "bench/login_answer.h"
 #include "bench/process_runner.h"
 #include "bench/prompt_answers.h"
 #include "game/visit.h"
@@ -96,7 +104,8 @@ int usage() {
                " [--baseline-arg ARG]\n"
                "       krm-bench-tool visit --game DIR [--turn] [--orders 'KEYS ...'] --"
                " COMMAND...\n"
-               "       krm-bench-tool door-writes DIR\n");
+               "       krm-bench-tool door-writes DIR\n"
+               "       krm-bench-tool login --login PATH --dir DIR --accounts N [--runs N]\n");
   return 2;
 }
 
@@ -252,6 +261,65 @@ int doorWrites(const std::string& dir) {
   return rc;
 }
 
+int loginAnswers(const std::vector<std::string>& args) {
+  std::string login;
+  std::string dir;
+  int accounts = 0;
+  int runs = 20;
+  for (size_t i = 0; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--login") {
+      login = args[i + 1];
+    } else if (args[i] == "--dir") {
+      dir = args[i + 1];
+    } else if (args[i] == "--accounts" || args[i] == "--runs") {
+      const std::optional<int> n = countArgument(args[i + 1], 1, 32767);
+      if (!n) return usage();
+      (args[i] == "--runs" ? runs : accounts) = *n;
+    } else {
+      return usage();
+    }
+  }
+  if (args.size() % 2 != 0 || login.empty() || dir.empty() || accounts == 0) return usage();
+  std::filesystem::create_directories(dir);
+  krm::bench::writeBenchAccounts(dir, accounts);
+  const std::string known = krm::bench::lastBenchName(accounts);
+  const std::string unknown = "Stranger " + std::to_string(accounts);
+  Series existing;
+  Series nobody;
+  std::vector<double> hash;
+  int failures = 0;
+  const int warmup = 2;
+  for (int i = 0; i < warmup + runs; ++i) {
+    // Which goes first changes from round to round, so that neither gets the warmer cache.
+    for (int k = 0; k < 2; ++k) {
+      const bool first = (k == 0) == (i % 2 == 0);
+      const krm::bench::LoginAnswer a =
+          krm::bench::measureLoginAnswer(login, dir, first ? known : unknown);
+      if (!a.refused) ++failures;
+      if (i < warmup) continue;
+      RunResult r;
+      r.userSeconds = a.cpuSeconds;
+      r.wallSeconds = a.answerSeconds;
+      r.exitCode = a.refused ? 0 : 1;
+      (first ? existing : nobody).add(r);
+    }
+    if (i >= warmup) hash.push_back(krm::bench::passwordCheckCpuSeconds() * 1000);
+  }
+  const double e = median(existing.wallMs);
+  const double u = median(nobody.wallMs);
+  const double hashMs = median(hash);
+  const double cpu = std::max(median(existing.cpuMs), median(nobody.cpuMs));
+  std::printf("accounts=%d\nruns=%d\n", accounts, runs);
+  std::printf("existing_answer_ms_median=%.3f\nunknown_answer_ms_median=%.3f\n", e, u);
+  std::printf("answer_difference_pct=%.2f\n",
+              std::min(e, u) > 0 ? (std::max(e, u) / std::min(e, u) - 1) * 100 : 0);
+  std::printf("existing_cpu_ms_median=%.3f\nunknown_cpu_ms_median=%.3f\n", median(existing.cpuMs),
+              median(nobody.cpuMs));
+  std::printf("hash_cpu_ms_median=%.3f\nbeyond_hash_cpu_ms=%.3f\n", hashMs, cpu - hashMs);
+  std::printf("failures=%d\n", failures);
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,6 +334,7 @@ int main(int argc, char** argv) {
     if (command == "measure") return measure(args);
     if (command == "visit") return visit(args);
     if (command == "door-writes" && args.size() == 1) return doorWrites(args[0]);
+    if (command == "login") return loginAnswers(args);
   } catch (const krm::IoError& e) {
     std::fprintf(stderr, "%s\n", krm::runTimeErrorReport("krm-bench-tool", e).c_str());
     return 1;

@@ -1,5 +1,5 @@
-# What a sysop installs: the door, the reset program, the sysop tool, the helper scripts and
-# filter, the shipped defaults that krm-newgame copies into a new game, the manual pages, the
+# What a sysop installs: the door, the reset program, the sysop tool, the login, the telnet and
+# web servers, the helper scripts and filter, the shipped defaults that krm-newgame copies into a new game, the manual pages, the
 # README and the licence. cmake/package.cmake makes a Debian package of the same files.
 #
 #   cmake --install BUILD --prefix /opt/krm
@@ -13,6 +13,8 @@ install(TARGETS krm krm-init krm-cp437 krm-sysop krm-login RUNTIME DESTINATION b
 install(PROGRAMS
         ${PROJECT_SOURCE_DIR}/scripts/krm-newgame
         ${PROJECT_SOURCE_DIR}/scripts/krm-door
+        ${PROJECT_SOURCE_DIR}/scripts/krm-telnet-serve
+        ${PROJECT_SOURCE_DIR}/scripts/krm-web-serve
         DESTINATION bin)
 install(FILES
         ${PROJECT_SOURCE_DIR}/data/tankcfg.cfg
@@ -28,9 +30,11 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/man/krm-cp437.6
         ${PROJECT_SOURCE_DIR}/man/krm-sysop.6
         ${PROJECT_SOURCE_DIR}/man/krm-login.6
+        ${PROJECT_SOURCE_DIR}/man/krm-telnet-serve.6
+        ${PROJECT_SOURCE_DIR}/man/krm-web-serve.6
         DESTINATION share/man/man6)
-# The servers without a BBS and the web page they serve (its terminal parts vendored from npm,
-# with their licences).
+# The servers' shared part, the old names of the servers (which run the commands in bin/), and
+# the web page they serve (its terminal parts vendored from npm, with their licences).
 install(PROGRAMS
         ${PROJECT_SOURCE_DIR}/scripts/telnet-serve.sh
         ${PROJECT_SOURCE_DIR}/scripts/web-serve.sh

@@ -14,7 +14,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "the door (krm), the reset program (krm-init), a sysop tool for standings, bulletins,\n"
     "checks and commanders (krm-sysop), helpers to set up a game and start the door from a\n"
     "BBS, a password login (krm-login) with telnet and web-page servers for play without a\n"
-    "BBS, and the shipped settings and text screens.")
+    "BBS (krm-telnet-serve, krm-web-serve), and the shipped settings and text screens.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -25,6 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "bash, util-linux")
-# The servers without a BBS: websocketd for the web page, socat and telnetd for telnet.
+# The servers without a BBS: websocketd for the web page, socat and telnetd for telnet (named
+# again by krm-web-serve and krm-telnet-serve when missing).
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "man-db, websocketd, socat, inetutils-telnetd")
 include(CPack)

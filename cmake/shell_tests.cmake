@@ -11,7 +11,7 @@ set(KRM_SHELL_TEST_ENV
     "KRM_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "KRM_BUILD_DIR=${PROJECT_BINARY_DIR}")
 
-foreach(script play_tmux telnet_serve web_serve deb_package)
+foreach(script play_tmux telnet_serve web_serve deb_package skipped_tests)
   add_test(NAME e2e_${script}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/${script}_test.sh)
   set_tests_properties(e2e_${script} PROPERTIES
@@ -19,3 +19,5 @@ foreach(script play_tmux telnet_serve web_serve deb_package)
                        SKIP_RETURN_CODE 77
                        TIMEOUT 120)
 endforeach()
+# The telnet test logs in a dozen times, each with a deliberately slow password hash.
+set_tests_properties(e2e_telnet_serve PROPERTIES TIMEOUT 240)

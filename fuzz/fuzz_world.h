@@ -17,37 +17,22 @@
 #include "state/records.h"
 #include "state/settings.h"
 #include "support/fake_clock.h"
+#include "support/template_world.h"
 
 namespace krm::fuzz {
 
 // The day of the month that the fuzz targets' clock shows; the template's last turn lies on
 // another day, so the turn is due unless an edit moves date.tnk onto this one.
-constexpr int kFuzzToday = 15;
-
-struct WorldImages {
-  std::string players;
-  std::string shell;
-  std::string message;
-  std::string map;
-  std::string names;
-  std::string date;
-  std::string result;
-  std::string result2;
-  Settings settings;
-  bool settingsCut = false;  // the settings text loses its last lines
-  bool filesCut = false;     // a state file was cut short
-};
-
-// Six commanders and four free slots, tanks on the move towards each other and the walls,
-// strikes of every kind, mines, messages and a results log.
-WorldImages templateWorld();
+constexpr int kFuzzToday = test::kTemplateToday;
+using test::decodeWorld;
+using test::settingsText;
+using test::templateWorld;
+using test::WorldImages;
+using test::writeGameDir;
 
 // Applies up to maxEdits edits read from the input. With allowCuts, a file may also be cut
 // short (which the programs must report as a run-time error, not crash on).
 void applyEdits(FuzzedDataProvider& in, WorldImages& w, int maxEdits, bool allowCuts);
-
-// The state files decoded as loadWorld would decode them; the images must be whole.
-void decodeWorld(const WorldImages& w, GameState& state);
 
 // The template world after up to 64 edits (no cuts), decoded, on a fake clock at a time of
 // day read from the input on kFuzzToday, with the door's generator: ready for a turn.
@@ -63,12 +48,6 @@ struct EditedWorld {
   Random rng{Random::kDoorSeed};
   World world{state, settings, rng, clock};
 };
-
-// The text of tankcfg.cfg for these settings, in the shipped form "value{comment}".
-std::string settingsText(const WorldImages& w);
-
-// Writes every state file, the settings and the three screens into dir.
-void writeGameDir(const std::filesystem::path& dir, const WorldImages& w);
 
 // A directory for the whole fuzzing run, on a memory file system where there is one, so that
 // the saves' fsyncs cost nothing. Removed at exit.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures the door against the cost floor of its own I/O and checks the four performance
+# Measures the door against the cost floor of its own I/O and checks its performance
 # targets; exits 1 when one is missed.
 #
 #   scripts/bench.sh              build (Release, -DKRM_BENCH=ON) and measure
@@ -28,7 +28,9 @@
 #    saves (target: at most 1.3 x the latter), and ten committed orders: one order's CPU time
 #    (the visit with them less the visit without) against one save's (target: at most 1.3 x).
 # 2. The daily turn of the benchmark game (ten tanks at speed over mines, forty strikes of all
-#    three kinds), from Google Benchmark. Target: under 1 ms of CPU.
+#    three kinds), from Google Benchmark. Target: under 1 ms of CPU. The same for the ten
+#    computer commanders' turns of a day, on the benchmark game, on the world of the fuzz find
+#    robot_turn/high_full_levels and with full levels below the tanks' levels.
 # 3. strace -e trace=write of the same visit; its calls on standard output are what krm writes
 #    to the caller. Target: at most one call per door write operation (counted by the
 #    same visit in-process) and never one per byte: no more calls than lines of output, key
@@ -36,6 +38,13 @@
 #    for and at the end).
 # 4. Peak resident memory of krm during the visit at most 2 MiB above the empty program's,
 #    from /usr/bin/time (the highest of ten visits against the median of ten empty runs).
+# 5. The login's answer to a wrong password, whole krm-login processes on pipes, in turn for the
+#    last commander of the accounts file and for a name that no commander has. With 32757
+#    accounts: the process's CPU time up to the answer less one password check's (target: under
+#    50 ms). With 8000 accounts: the two median answer times side by side (target: they differ
+#    by less than 10 %).
+# 6. Order round trips (scripts/bench-round-trips.sh): ten callers at once, one of them waiting
+#    at the course prompt, against one caller alone; ten callers' p99 at most 5 x one caller's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KRM_BENCH_BUILD_DIR:-$root/build-bench}
@@ -66,10 +75,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKRM_BENCH=ON -DKRM_BUILD_TESTS=OFF \
   >/dev/null
-cmake --build "$build" -j"$jobs" --target krm krm_bench krm-bench-tool baseline_visit empty_main \
-  >/dev/null
+cmake --build "$build" -j"$jobs" --target krm krm-login krm_bench krm-bench-tool baseline_visit \
+  empty_main krm-round-trips >/dev/null
 
 krm=$build/src/krm
+login=$build/src/krm-login
 tool=$build/bench/krm-bench-tool
 baseline=$build/bench/baseline_visit
 empty=$build/bench/empty_main
@@ -209,6 +219,21 @@ cpu_ms() {
 }
 turn_ms=$(cpu_ms BM_DailyTurn)
 robots_ms=$(cpu_ms BM_TenRobotTurns)
+robots_find_ms=$(cpu_ms BM_TenRobotTurnsHighFullLevels/0)
+robots_worst_ms=$(cpu_ms BM_TenRobotTurnsHighFullLevels/1)
+
+echo "== the login's answer to a wrong password, existing and unknown names in turn"
+login_runs=$((runs < 20 ? runs : 20))
+for accounts in 32757 8000; do
+  if ! "$tool" login --login "$login" --dir "$work/login-$accounts" --accounts "$accounts" \
+    --runs "$login_runs" >"$work/login-$accounts.txt"; then
+    cat "$work/login-$accounts.txt"
+    echo "bench.sh: krm-login did not answer every wrong password" >&2
+    exit 1
+  fi
+done
+read_values la_ <"$work/login-32757.txt"
+read_values lb_ <"$work/login-8000.txt"
 
 echo "== the same visit running the day's turn each time (for information)"
 measure --runs $(((runs + 1) / 2)) --turn "$work/turn.txt"
@@ -252,6 +277,8 @@ printf 'one committed order, CPU ms        krm %.3f   one save %.3f   ratio %.2f
   "$order_ms" "$save_ms" "$order_ratio"
 printf 'daily turn (benchmark game)       %.4f ms CPU\n' "$turn_ms"
 printf 'ten computer commanders'"'"' turns    %.4f ms CPU a day\n' "$robots_ms"
+printf '  on the fuzz find of high full levels %.4f ms; with levels above full ones %.4f ms\n' \
+  "$robots_find_ms" "$robots_worst_ms"
 printf 'write calls of the visit          %d: %d to the caller for %d door writes, %d bytes, %d lines, %d keys\n' \
   "$krm_writes" "$caller_writes" "$d_door_writes" "$v_output_bytes" \
   "$v_output_lines" "$v_keys_typed"
@@ -260,6 +287,10 @@ printf 'peak resident memory, KiB         krm %d..%d (median %d)   empty program
   "$empty_rss_median"
 printf '                                  krm at its highest is %d KiB above the empty median\n' \
   "$rss_above"
+printf 'login, 32757 accounts, CPU ms      whole answer %.3f   password check %.3f   beyond it %.3f\n' \
+  "$la_existing_cpu_ms_median" "$la_hash_cpu_ms_median" "$la_beyond_hash_cpu_ms"
+printf 'login, 8000 accounts, answer ms    existing name %.3f   unknown name %.3f   (%.2f %% apart)\n' \
+  "$lb_existing_answer_ms_median" "$lb_unknown_answer_ms_median" "$lb_answer_difference_pct"
 
 echo
 echo "== targets"
@@ -276,6 +307,8 @@ check "read-only visit at most 1.3 x the floor of its I/O with a save (${rs_cpu_
 check "one committed order at most 1.3 x one save (${order_ratio})" "$order_ratio <= 1.3"
 check "daily turn under 1 ms of CPU (${turn_ms} ms)" "$turn_ms < 1"
 check "ten computer commanders' turns under 1 ms of CPU a day (${robots_ms} ms)" "$robots_ms < 1"
+check "the same on the fuzz find of high full levels (${robots_find_ms} ms)" "$robots_find_ms < 1"
+check "the same with levels above their full levels (${robots_worst_ms} ms)" "$robots_worst_ms < 1"
 check "at most one write call per door write (${caller_writes} <= ${d_door_writes})" \
   "$caller_writes <= $d_door_writes"
 # The door hands its output on at line ends, before a key is read and at the end.
@@ -284,11 +317,18 @@ check "never one write call per byte: one per line, key prompt or end (${caller_
   "$caller_writes <= $most"
 check "peak memory at most 2 MiB above the empty program (${rss_above} KiB)" \
   "$rss_above <= 2048"
+check "login with 32757 accounts under 50 ms of CPU beyond the password check (${la_beyond_hash_cpu_ms} ms)" \
+  "$la_beyond_hash_cpu_ms < 50"
+check "existing and unknown names answered less than 10 % apart at 8000 accounts (${lb_answer_difference_pct} %)" \
+  "$lb_answer_difference_pct < 10"
 if [ "${m_krm_failures}${m_baseline_failures}${m_empty_failures}" != "000" ] ||
   [ "$m_krm_keys_typed_median" != "3" ]; then
   echo "  MISS the scripted visits did not all run as scripted"
   failed=1
 fi
+
+echo
+"$root/scripts/bench-round-trips.sh" "$build" "$work" || failed=1
 
 if [ $profile -eq 1 ]; then
   echo

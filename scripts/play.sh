@@ -38,8 +38,11 @@ if [ ! -f "$game/players.tnk" ]; then
   for f in tankcfg.cfg credits.tnk opening.tnk Instruct.tnk; do
     [ -f "$game/$f" ] || cp "$root/data/$f" "$game/$f"
   done
-  # Line 2 of the settings is the number of commanders the game needs before it starts.
+  # Line 2 of the settings is the number of commanders the game needs before it starts; the
+  # players' guide tells the shipped number, so it is told the demo game's one.
   sed -i '2s/^[^{]*{/1{/' "$game/tankcfg.cfg"
+  sed -i 's/game starts once 2 commanders have joined\./game starts once 1 commander has joined./' \
+    "$game/Instruct.tnk"
   (cd "$game" && echo Y | "$init" >/dev/null)
 fi
 

@@ -1,5 +1,6 @@
-# Shared by telnet-serve.sh and web-serve.sh (sourced, not run; me names the calling script):
-# the game directory, the programs, the minutes of a visit. Installed beside them.
+# Shared by krm-telnet-serve and krm-web-serve (sourced, not run; me names the calling command,
+# self its resolved path): the game directory, the programs, the minutes of a visit. Installed
+# in share/krm/.
 
 serve_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 serve_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -12,20 +13,29 @@ game_directory() {
   esac
   game=$(cd "$game" && pwd) || { echo "$me: no game directory $1" >&2; exit 1; }
   [ -f "$game/players.tnk" ] || { echo "$me: $game holds no game; run krm-newgame first" >&2; exit 1; }
+  # The servers run as the game directory's owner: root's visits would leave that user files
+  # it cannot use.
+  local owner
+  owner=$(stat -c %U "$game")
+  if [ "$(id -u)" = 0 ] && [ "$(stat -c %u "$game")" != 0 ]; then
+    echo "$me: $game belongs to $owner; run $me as that user (sudo -u $owner $me ...)" >&2
+    exit 1
+  fi
 }
 
-# program NAME VARIABLE: the absolute path of a program, from the environment variable, the
-# PATH, the build tree, or bin/ of the prefix the scripts are installed in (share/krm/).
+# program NAME VARIABLE: the absolute path of a program, from the environment variable, else
+# beside the server's command (bin/ of an install), the source tree's build/, bin/ of the
+# prefix these scripts are installed in (share/krm/), and last the PATH.
 program() {
   local name=$1 variable=$2 found="${!2:-}" path
   if [ -z "$found" ]; then
-    found=$(command -v "$name" 2>/dev/null || true)
+    for path in "${self%/*}/$name" "$serve_root/build/src/$name" \
+      "$serve_root/build/tools/$name" "$serve_here/../../bin/$name"; do
+      [ -f "$path" ] && [ -x "$path" ] && found=$path && break
+    done
   fi
   if [ -z "$found" ]; then
-    for path in "$serve_root/build/src/$name" "$serve_root/build/tools/$name" \
-      "$serve_here/../../bin/$name"; do
-      [ -x "$path" ] && found=$path && break
-    done
+    found=$(command -v "$name" 2>/dev/null || true)
   fi
   [ -n "$found" ] || { echo "$me: $name not found (set $variable)" >&2; exit 1; }
   readlink -f "$found"
@@ -77,11 +87,17 @@ serve_checks() {
   minutes_valid "$minutes" && [[ $idle =~ ^[0-9]{1,4}([.][0-9]+)?$ ]] || usage
 }
 
-# serve_visit_script NAME...: writes $work/visit, a script that sets the named variables to
+# serve_script FILE NAME...: writes $work/FILE, a script that sets the named variables to
 # their values here and then runs the body read from standard input.
-serve_visit_script() {
-  local name line=""
+serve_script() {
+  local file=$1 name line=""
+  shift
   for name in "$@"; do line+="${line:+ }$name=$(printf '%q' "${!name}")"; done
-  { echo '#!/usr/bin/env bash'; echo "$line"; cat; } >"$work/visit"
-  chmod 755 "$work/visit"
+  { echo '#!/usr/bin/env bash'; echo "$line"; cat; } >"$work/$file"
+  chmod 755 "$work/$file"
+}
+
+# serve_visit_script NAME...: the script run for each visit, $work/visit.
+serve_visit_script() {
+  serve_script visit "$@"
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, through apt-get and only when missing, the tools that the play command, the
 # telnet recipe and the end-to-end tests use. Safe to run again; run as root (or via sudo).
+# With --check it installs nothing and only names what is missing.
 #
 #   tmux               drives the terminal tests
 #   socat              listens on the loopback port of the telnet recipe
@@ -9,7 +10,7 @@
 #   man-db, groff-base render and check the manual pages
 #   util-linux         flock, with which krm-newgame sees a running visit
 #   dpkg-dev, file     cpack -G DEB: dpkg-shlibdeps finds the package's library dependencies
-#   websocketd         serves the web page and its WebSocket (scripts/web-serve.sh)
+#   websocketd         serves the web page and its WebSocket (krm-web-serve)
 #   chromium, nodejs, npm, curl  the web page's browser test; then npm ci in web/ installs
 #                      the pinned playwright-core (and the page's parts) from package-lock.json
 #   openssl            a self-signed certificate for the web test's TLS check
@@ -50,6 +51,18 @@ npm_parts() {
 
 . "$(dirname "$0")/missing-packages.sh"
 missing_packages
+
+# --check: only say what is missing (the tests that need it are then skipped).
+if [ "${1:-}" = --check ]; then
+  if [ ${#need[@]} -gt 0 ]; then
+    echo "setup: missing ${need[*]}; the tests that need them are skipped." \
+      "scripts/setup.sh (as root) installs them" >&2
+  fi
+  web="$(cd "$(dirname "$0")/.." && pwd)/web"
+  [ -f "$web/node_modules/playwright-core/package.json" ] ||
+    echo "setup: playwright-core is missing; the browser test is skipped (scripts/setup.sh runs npm ci in web/)" >&2
+  exit 0
+fi
 
 if [ ${#need[@]} -eq 0 ]; then
   npm_parts

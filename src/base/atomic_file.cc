@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/file_owner.h"
 #include "base/io_error.h"
 
 namespace krm {
@@ -32,6 +33,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     done += static_cast<size_t>(n);
   }
   if (::fchmod(fd, mode) != 0) fail("chmod");
+  if (!adoptDirectoryOwner(fd, dir, OthersAccess::kAsGiven)) fail("chown");
   if (::fsync(fd) != 0) fail("fsync");
   if (::close(fd) != 0) {
     const int code = errno;

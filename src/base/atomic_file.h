@@ -8,9 +8,10 @@
 
 namespace krm {
 
-// Writes bytes to a temporary file beside path (created with mode 600, then set to mode),
-// flushes it to the disk and renames it over path. On any failure the temporary file is
-// removed, path keeps its old bytes, and IoError names what failed.
+// Writes bytes to a temporary file beside path (created with mode 600, then set to mode, which
+// stands as given, and handed to the directory's owner, see base/file_owner.h), flushes it to the
+// disk and renames it over path. On any failure the temporary file is removed, path keeps its old
+// bytes, and IoError names what failed.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
 
 }  // namespace krm

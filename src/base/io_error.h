@@ -7,7 +7,8 @@
 namespace krm {
 
 // Error numbers beside the system's errno values.
-constexpr int kErrorFileTooShort = 100;  // a fixed-record file ends before its last record
+constexpr int kErrorFileTooShort = 100;    // a fixed-record file ends before its last record
+constexpr int kErrorNotRegularFile = 101;  // a FIFO, a device or a directory under a file's name
 
 class IoError : public std::runtime_error {
  public:
@@ -25,5 +26,8 @@ class IoError : public std::runtime_error {
 // The one-line report for standard error, and the exit code (1..255) that goes with it.
 std::string runTimeErrorReport(const std::string& program, const IoError& e);
 int exitCodeFor(const IoError& e);
+
+// The words for an error number, ours included ("file too short").
+std::string errorText(int code);
 
 }  // namespace krm

@@ -78,7 +78,10 @@ void readLine(Door& door, std::string& text, int maxLength, bool upper) {
     const int notices = door.noticesShown;
     key = readKey(door);
     // A warning line came while the caller was typing: the line so far is shown again below it.
-    if (door.noticesShown != notices && !line.empty()) write(door, line);
+    if (door.noticesShown != notices && !line.empty()) {
+      const DoorAside aside(door);
+      write(door, line);
+    }
     if (key == kIdleReset) idleStart = clockSeconds(door);
     if (upper) key = upperKey(key);
     if (key >= 32 && key <= 126) {

@@ -37,6 +37,7 @@ double idleWarningLead(double idleLimitSeconds) {
 }
 
 int waitForByte(Door& door) {
+  const DoorAside aside(door);
   Session& s = door.session;
   if (s.sessionOver) {
     // Nobody waits for an answer any more: a key already there is taken, none is waited for.

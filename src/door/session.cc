@@ -52,6 +52,13 @@ bool readCommandLine(Door& door, const std::vector<std::string>& args) {
   return true;
 }
 
+void copyDoorMarks(Door& to, const Door& from) {
+  to.session = from.session;
+  to.idleLimitSeconds = from.idleLimitSeconds;
+  to.timeWarned = from.timeWarned;
+  to.noticesShown = from.noticesShown;
+}
+
 double clockSeconds(Door& door) {
   return secondsOfDay(door.clock.now());
 }

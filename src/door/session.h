@@ -48,7 +48,28 @@ struct Door {
   bool timeWarned = false;                        // the time-nearly-up line was shown
   int noticesShown = 0;                           // lines the door put in the middle of a prompt
   KeyWaitWatch* watch = nullptr;  // while set, looked at during every wait for a key
+  // Above 0 while the door waits for a key or speaks on its own account (its notices, a line
+  // shown again after one), apart from what the command in progress does: see DoorAside.
+  int aside = 0;
 };
+
+// Marks a stretch of the door's own doing: a key wait with whatever it shows and the clock
+// readings it takes. An order's tape (order_tape.h) leaves it out, as a replay has none of it.
+class DoorAside {
+ public:
+  explicit DoorAside(Door& door) : door_(door) { ++door_.aside; }
+  ~DoorAside() { --door_.aside; }
+  DoorAside(const DoorAside&) = delete;
+  DoorAside& operator=(const DoorAside&) = delete;
+
+ private:
+  Door& door_;
+};
+
+// What a door carries from one prompt to the next besides its link and clock: the session,
+// the limits and the warnings given. Copied into a door that runs one order on another link
+// and back out of it.
+void copyDoorMarks(Door& to, const Door& from);
 
 // Sets sessionOver, keeping the first reason given.
 void endSession(Door& door, SessionEnd why);

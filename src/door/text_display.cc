@@ -1,12 +1,14 @@
 #include "door/text_display.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "base/io_error.h"
+#include "base/regular_file.h"
 #include "base/text_lines.h"  // kEndOfText
 #include "door/format.h"
 #include "door/input.h"
@@ -170,15 +172,13 @@ void showWrappedLine(Door& door, std::string line, bool& abort) {
   }
 }
 
-// Directories open on Linux but are no text screen; they count as missing, as on DOS.
+// Directories open on Linux but are no text screen; they count as missing, as on DOS, and so
+// do a FIFO (whose open would wait for a writer) and a device.
 std::FILE* openScreenFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return nullptr;
-  struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    return nullptr;
-  }
+  const int fd = openRegularFile(path);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (f == nullptr) ::close(fd);
   return f;
 }
 

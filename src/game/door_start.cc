@@ -1,14 +1,18 @@
 #include "game/door_start.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 
+#include "base/io_error.h"
+#include "base/small_file.h"
 #include "door/drop_file.h"
 #include "door/format.h"
+#include "login/account_range.h"
 
 namespace krm {
 
@@ -21,6 +25,8 @@ constexpr const char* kUsage =
     "  --account=N        user number (DORINFOn.DEF has none; overrides the drop file's)\n"
     "  --node=N           node number, for the visit log krm.log\n"
     "  --idle-minutes=M   how long a prompt waits for a key; 0: no limit; default 5\n"
+    "  --from-login       the caller comes from krm-login, which alone seats the numbers of\n"
+    "                     its accounts (login-accounts in krm.conf; default 20000-32757)\n"
     "Run it in the game directory.\n";
 
 // A drop file is a few hundred bytes; more than this is not read.
@@ -42,6 +48,7 @@ struct Options {
   std::optional<long long> node;
   std::optional<double> idleMinutes;
   bool help = false;
+  bool fromLogin = false;
   std::vector<std::string> rest;
   std::string error;
 };
@@ -57,6 +64,10 @@ Options readOptions(const std::vector<std::string>& args) {
     }
     if (a == "--help") {
       o.help = true;
+      continue;
+    }
+    if (a == "--from-login") {
+      o.fromLogin = true;
       continue;
     }
     std::string name = a;
@@ -101,20 +112,16 @@ Options readOptions(const std::vector<std::string>& args) {
   return o;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the drop file " + path + ": " + std::strerror(errno);
+// Read by name from wherever the BBS writes it (a link there is followed): anything but a
+// regular file (a FIFO that no writer opens would block the open for ever) is refused as a
+// missing one is.
+std::optional<std::string> readDropFileBytes(const std::string& path, std::string& error) {
+  SmallFile f = readSmallFile(path, kMostDropBytes, FollowLinks::kYes);
+  if (!f.present || f.error != 0) {
+    error = "cannot read the drop file " + path + ": " + errorText(f.present ? f.error : ENOENT);
     return std::nullopt;
   }
-  std::string bytes(kMostDropBytes, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    error = "cannot read the drop file " + path;
-    return std::nullopt;
-  }
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
+  return std::move(f.bytes);
 }
 
 // The text of a number of minutes that the command line reads back as the same seconds.
@@ -140,6 +147,7 @@ DoorStart prepareDoorStart(Door& door, const std::vector<std::string>& args) {
     return failed(0, "");
   }
   DoorStart start;
+  start.fromLogin = o.fromLogin;
   if (o.idleMinutes) start.idleSeconds = *o.idleMinutes * 60;
   if (o.node) start.node = *o.node > 65535 ? 0 : static_cast<int>(*o.node);
   if (!o.dropFile) {
@@ -151,7 +159,7 @@ DoorStart prepareDoorStart(Door& door, const std::vector<std::string>& args) {
                          "\" is one parameter too many");
   }
   std::string error;
-  std::optional<std::string> bytes = readSmallFile(*o.dropFile, error);
+  std::optional<std::string> bytes = readDropFileBytes(*o.dropFile, error);
   if (!bytes) return failed(2, error);
   DropResult drop = readDropFile(*o.dropFile, *bytes);
   if (!drop.info) return failed(2, "drop file " + *o.dropFile + ": " + drop.error);
@@ -170,6 +178,21 @@ DoorStart prepareDoorStart(Door& door, const std::vector<std::string>& args) {
   start.commandLine = {std::to_string(*account), std::to_string(width), minutesText(d.secondsLeft),
                        d.ansi ? "ansi" : "tty", d.alias};
   return start;
+}
+
+bool refuseCrossedAccount(Door& door, const DoorStart& start, const std::filesystem::path& dir) {
+  if (start.fromLogin) return false;
+  const login::AccountRange range = login::readAccountRange(dir).range;
+  const long long account = door.session.callerAccount;
+  if (!range.holds(account)) return false;
+  door.term.send(
+      "Sorry, that user number belongs to one of this game's own logins; please tell the "
+      "sysop.\r\n");
+  std::fprintf(stderr,
+               "krm: user number %lld is one of the login's accounts %s (login-accounts in "
+               "krm.conf), which only krm-login seats\n",
+               account, login::rangeText(range).c_str());
+  return true;
 }
 
 }  // namespace krm

@@ -16,25 +16,38 @@ constexpr double kGraceSeconds = 0.5;
 constexpr double kStartWaitSeconds = 10.0;
 // An order waits this long for another's: the limit of the other order and its commit, with
 // room to spare. Only a tool that holds krm.lck keeps it longer.
-constexpr double kOrderWaitSeconds = 3 * kOrderLimitSeconds;
-constexpr double kSecondsPerDay = 86400;
+constexpr double kOrderWaitSeconds = 180;
 
 constexpr const char* kStartWaitLine =
     "Another commander is on the battlefield; waiting up to ten seconds...";
 constexpr const char* kBusyLine =
     "Another commander is on the battlefield right now. Please try again in a few minutes.";
 
-// The lock, waited for as a waiter: the holder can tell that somebody waits.
-std::optional<GameLock> waitForLock(GameSession& game, double seconds) {
+// The lock, exclusive or to read, waited for as a waiter: the holder can tell that somebody
+// waits.
+std::optional<GameLock> waitForLock(GameSession& game, double seconds, bool toRead = false) {
   game.waiting.holdShared();
-  std::optional<GameLock> lock = GameLock::acquire(game.dir, seconds);
+  std::optional<GameLock> lock =
+      toRead ? GameLock::acquireToRead(game.dir, seconds) : GameLock::acquire(game.dir, seconds);
   game.waiting.release();
   return lock;
 }
 
-void holdLock(Door& door, GameSession& game, GameLock&& lock) {
-  game.lock.emplace(std::move(lock));
-  game.lockedAt = clockSeconds(door);
+// The lock for an order or a look at the last commit, in turn; throws GameBusy.
+GameLock lockInTurn(Door& door, GameSession& game, bool toRead) {
+  std::optional<GameLock> lock =
+      toRead ? GameLock::acquireToRead(game.dir, 0) : GameLock::acquire(game.dir, 0);
+  if (!lock) lock = waitForLock(game, kGraceSeconds, toRead);
+  if (!lock) {
+    newLine(door);
+    writeNotice(door, kOrderWaitLine);
+    lock = waitForLock(game, kOrderWaitSeconds, toRead);
+  }
+  if (!lock) {
+    writeNotice(door, kBusyLine);
+    throw GameBusy{};
+  }
+  return std::move(*lock);
 }
 
 }  // namespace
@@ -49,25 +62,33 @@ bool enterGame(Door& door, GameSession& game) {
     writeNotice(door, kBusyLine);
     return false;
   }
-  holdLock(door, game, std::move(*lock));
+  game.lock.emplace(std::move(*lock));
   game.presence.holdShared();
   return true;
 }
 
 void lockForOrder(Door& door, GameSession& game) {
   if (game.lock) return;
-  std::optional<GameLock> lock = GameLock::acquire(game.dir, 0);
-  if (!lock) lock = waitForLock(game, kGraceSeconds);
-  if (!lock) {
-    newLine(door);
-    writeNotice(door, kOrderWaitLine);
-    lock = waitForLock(game, kOrderWaitSeconds);
+  game.lock.emplace(lockInTurn(door, game, false));
+}
+
+bool refreshView(Context& ctx, GameSession& game) {
+  if (game.lock) return refreshWorld(ctx, game);
+  // Nobody committed since: nothing to read, and no lock to take.
+  if (!completeCommitNames(game.dir) && game.stamp.current(game.dir)) return false;
+  {
+    const GameLock shared = lockInTurn(ctx.door, game, true);
+    if (!completeCommitNames(game.dir)) {
+      if (game.stamp.current(game.dir)) return false;
+      readWorld(ctx, game);
+      return true;
+    }
   }
-  if (!lock) {
-    writeNotice(door, kBusyLine);
-    throw GameBusy{};
-  }
-  holdLock(door, game, std::move(*lock));
+  // A commit cut short after its marker: finished under the exclusive lock.
+  lockForOrder(ctx.door, game);
+  const bool reread = refreshWorld(ctx, game);
+  unlockGame(game);
+  return reread;
 }
 
 void unlockGame(GameSession& game) {
@@ -96,21 +117,44 @@ bool refreshWorld(Context& ctx, GameSession& game) {
   return true;
 }
 
-bool commitChanges(Context& ctx, GameSession& game) {
-  bool same = !ctx.state.turn.pending;
-  for (size_t i = 0; i < kWorldFileCount && same; ++i) {
-    same = game.onDisk[i] && worldFileMatches(ctx.state, i, *game.onDisk[i]);
+std::optional<std::vector<FileImage>> changedImages(const Context& ctx, const GameSession& game) {
+  // A world file that holds just what it would be written with is left as it is; that is told
+  // record by record, and the world is encoded only when something is to be written.
+  std::array<bool, kWorldFileCount> differs{};
+  bool any = ctx.state.turn.pending;
+  for (size_t i = 0; i < kWorldFileCount; ++i) {
+    differs[i] = !game.onDisk[i] || !worldFileMatches(ctx.state, i, *game.onDisk[i]);
+    any = any || differs[i];
   }
-  if (same) return false;
+  if (!any) return std::nullopt;
+  std::vector<FileImage> images = saveImages(ctx.state);
+  std::vector<FileImage> changed;
+  for (size_t i = 0; i < images.size(); ++i) {
+    if (i < kWorldFileCount && !differs[i]) continue;
+    changed.push_back(std::move(images[i]));
+  }
+  return changed;
+}
+
+bool commitChanges(Context& ctx, GameSession& game) {
+  const std::optional<std::vector<FileImage>> images = changedImages(ctx, game);
+  if (!images) return false;
+  commitImages(ctx, game, *images);
+  return true;
+}
+
+void commitImages(Context& ctx, GameSession& game, const std::vector<FileImage>& images) {
   // What the caller was told is out before the commit waits for the disk.
   ctx.door.term.flush();
-  std::vector<FileImage> images = saveImages(ctx.state);
   commitFiles(game.dir, images);
   ctx.state.turn.pending = false;
-  for (size_t i = 0; i < kWorldFileCount; ++i) game.onDisk[i] = std::move(images[i].bytes);
+  for (const FileImage& image : images) {
+    for (size_t i = 0; i < kWorldFileCount; ++i) {
+      if (image.name == kWorldFileNames[i]) game.onDisk[i] = image.bytes;
+    }
+  }
   game.stamp = GenerationStamp::take(game.dir);
   sysop::refreshBulletins(game.dir, ctx.state);
-  return true;
 }
 
 void saveGame(Context& ctx, GameSession& game) {
@@ -118,20 +162,6 @@ void saveGame(Context& ctx, GameSession& game) {
   writeLine(ctx.door, "+++ Saving +++");
   // The bulletins are made at every save, even of an unchanged game (a new one shows at once).
   if (!commitChanges(ctx, game)) sysop::refreshBulletins(game.dir, ctx.state);
-}
-
-OrderWatch::OrderWatch(Door& door, GameSession& game) : door_(door), game_(game) {
-  door_.watch = this;
-}
-
-OrderWatch::~OrderWatch() {
-  door_.watch = nullptr;
-}
-
-void OrderWatch::check(Door& door) {
-  double held = clockSeconds(door) - game_.lockedAt;
-  if (held < 0) held += kSecondsPerDay;  // past midnight
-  if (held >= game_.orderLimitSeconds && game_.waiting.heldByOthers()) throw OrderCancelled{};
 }
 
 }  // namespace krm

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
     return code;
   } catch (const krm::IoError& e) {
     resetColours();
+    // One plain line, on a line of its own, rather than a blank or half-drawn screen.
+    if (!term.linkLost()) term.send(std::string("\r\n") + krm::kRunTimeErrorLine + "\r\n");
     // What the caller was shown comes before the report, as it happened.
     term.flush();
     std::fprintf(stderr, "%s\n", krm::runTimeErrorReport("krm", e).c_str());

@@ -19,6 +19,7 @@
 #include "door/output.h"
 #include "door/text_display.h"
 #include "game/game_session.h"
+#include "game/shared_order.h"
 #include "sim/damage.h"
 #include "state/seating.h"
 #include "state/state_files.h"
@@ -70,29 +71,21 @@ std::optional<Delivery> takeMessage(GameState& state) {
   return std::nullopt;
 }
 
-// Runs order on the world as last committed, under the game lock, and commits what it changed
-// before the lock goes; without a shared game, just runs it. Returns what order returns.
-template <typename Order>
-bool underLock(Visit& visit, Order order) {
-  if (!visit.game) return order();
+// Runs change, which waits for no key, on the world as last committed under the game lock, and
+// commits what it changed before the lock goes; without a shared game, just runs it.
+template <typename Change>
+void underLock(Visit& visit, Change change) {
+  if (!visit.game) {
+    change();
+    return;
+  }
   Context& ctx = visit.ctx;
   GameSession& game = *visit.game;
   lockForOrder(ctx.door, game);
   if (refreshWorld(ctx, game)) visit.pendingMessages = messagesForCaller(ctx.state);
-  bool result = false;
-  try {
-    OrderWatch watch(ctx.door, game);
-    result = order();
-  } catch (const OrderCancelled&) {
-    readWorld(ctx, game);
-    visit.pendingMessages = messagesForCaller(ctx.state);
-    newLine(ctx.door);
-    setColour(ctx.door, 6);
-    writeNotice(ctx.door, kOrderCancelledLine);
-  }
+  change();
   commitChanges(ctx, game);
   unlockGame(game);
-  return result;
 }
 
 // One message per cycle, and only when the draw allows it, so that messages trickle in
@@ -103,10 +96,7 @@ void deliverMessage(Visit& visit) {
   int b = ctx.rng.random(20);
   if (b <= a) return;
   std::optional<Delivery> message;
-  underLock(visit, [&] {
-    message = takeMessage(ctx.state);
-    return false;
-  });
+  underLock(visit, [&] { message = takeMessage(ctx.state); });
   setColour(ctx.door, 2);
   writeLine(ctx.door, "Message comming in, sir!");
   newLine(ctx.door);
@@ -214,6 +204,16 @@ bool dispatch(Context& ctx, char key) {
   return false;
 }
 
+// Runs the menu's order for key; true when the caller chose to leave. In a shared game the
+// dialogue runs without the lock and the order is committed after it (shared_order.h).
+bool runOrder(Visit& visit, char key) {
+  if (!visit.game) return dispatch(visit.ctx, key);
+  const OrderOutcome outcome = runSharedOrder(
+      visit.ctx, *visit.game, [key](Context& onTape) { return dispatch(onTape, key); });
+  if (outcome.reread) visit.pendingMessages = messagesForCaller(visit.ctx.state);
+  return outcome.result;
+}
+
 }  // namespace
 
 void showOpeningScreens(Context& ctx) {
@@ -289,7 +289,7 @@ void commandMenu(Visit& visit) {
     }
     if (!showMenu(visit)) return;
     const char key = readChoice(ctx.door, allowedKeys(visit.gameStarted));
-    if (underLock(visit, [&] { return dispatch(ctx, key); })) return;
+    if (runOrder(visit, key)) return;
     if (ctx.door.session.sessionOver) return;
   }
 }

@@ -15,9 +15,9 @@ struct Visit {
   Context& ctx;
   bool gameStarted = false;     // enough commanders for the full menu, fixed for the visit
   int16_t pendingMessages = 0;  // messages still to deliver to the caller
-  // The files shared with other visits: each order runs under the game lock on the world as
-  // last committed, and is committed before the menu comes back. None: the world in ctx is
-  // the visit's alone.
+  // The files shared with other visits: each order's dialogue runs on the world as last
+  // committed, and the order is committed under the game lock before the menu comes back
+  // (shared_order.h). None: the world in ctx is the visit's alone.
   GameSession* game = nullptr;
 };
 

@@ -149,6 +149,11 @@ int runVisit(Door& door, Random& rng, const std::filesystem::path& dir,
   const LogCaller who{start.node, door.session.callerAccount, door.session.callerName};
   log.append(who, "visit start");
   try {
+    if (refuseCrossedAccount(door, start, dir)) {
+      log.append(who, "visit end: a login account's number from a BBS");
+      log.reportFailure();
+      return 1;
+    }
     int code = playVisit(door, rng, dir, log, who);
     log.reportFailure();
     return code;

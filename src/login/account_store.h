@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "login/accounts.h"
+#include "login/failures.h"
 
 namespace krm::login {
 
@@ -37,6 +38,16 @@ struct AccountsRead {
 AccountsRead readAccounts(const std::filesystem::path& dir);
 // Replaces dir/accounts.krm whole with mode 600. Throws IoError. Hold the lock.
 void writeAccounts(const std::filesystem::path& dir, const std::vector<Account>& accounts);
+
+struct FailuresRead {
+  std::vector<FailureRecord> records;
+  std::string error;  // why the file cannot be used: "failures.krm line 3: ..."; "" when fine
+};
+
+// Reads dir/failures.krm as readAccounts reads its file (a missing one holds no record).
+FailuresRead readFailures(const std::filesystem::path& dir);
+// Replaces dir/failures.krm whole with mode 600. Throws IoError. Hold the lock.
+void writeFailures(const std::filesystem::path& dir, const std::vector<FailureRecord>& records);
 
 // How long a program waits for the accounts lock.
 constexpr double kAccountsLockWait = 10;

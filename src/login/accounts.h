@@ -9,15 +9,21 @@
 // The first line is the header above, exactly; then one line per commander with six fields
 // separated by one tab each:
 //   NAME      the commander's login name (see validName), unique without regard to case
-//   ACCOUNT   the account number handed to krm as its first parameter, 1..32767, unique
+//   ACCOUNT   the account number handed to krm as its first parameter, 1..32767, unique; new
+//             commanders get one of the login's range (account_range.h), and a number outside
+//             it, as an older file holds, still reads (krm-sysop check names it)
 //   STATE     "open", or "locked" when the sysop has locked the name
 //   FAILURES  failed logins in a row since the last good one, 0..999999
 //   UNTIL     the Unix time up to which the name is locked after too many failures; 0: none
+//             (FAILURES and UNTIL are kept as files of earlier versions have them, and a lock
+//             still in force there is honoured; the login counts failures per name and address
+//             in failures.krm, and the sysop's unlock and reset set both to 0)
 //   HASH      the password's Argon2id hash in libsodium's string form ("$argon2id$...")
 // Any other line makes the whole file unreadable: nothing is guessed, nothing is rewritten.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +64,21 @@ std::string trimmedName(std::string_view typed);
 std::string passwordProblem(std::string_view password);
 // Names compare without regard to the case of ASCII letters.
 bool sameName(std::string_view a, std::string_view b);
+// The name with ASCII letters in lower case: equal for names that are the same.
+std::string foldedName(std::string_view name);
+
+// The fields of a line of the login's files, parted by one tab each, into fields (whose room is
+// used again from line to line).
+void splitFields(std::string_view line, std::vector<std::string_view>& fields);
+// The login's record files (accounts.krm, failures.krm): LF-ended lines, the first the header
+// exactly, then one record a line. take gets the fields of each record in turn and returns ""
+// or why it refuses the record; the reading stops at the first refusal. Returns "" when every
+// line was taken, else "line N: WHY" (a missing header or line end included).
+using RecordTaker = std::function<std::string(const std::vector<std::string_view>& fields)>;
+std::string readRecordLines(std::string_view bytes, std::string_view header,
+                            const RecordTaker& take);
+// A field of decimal digits only, within [low, high]; empty otherwise.
+std::optional<long long> fieldNumber(std::string_view text, long long low, long long high);
 
 struct AccountsParse {
   std::vector<Account> accounts;
@@ -69,8 +90,10 @@ std::string renderAccounts(const std::vector<Account>& accounts);
 // The account of that name, or nullptr.
 Account* findAccount(std::vector<Account>& accounts, std::string_view name);
 const Account* findAccount(const std::vector<Account>& accounts, std::string_view name);
-// The lowest account number no commander holds; empty when all are taken.
-std::optional<long long> freeAccountNumber(const std::vector<Account>& accounts);
+// The lowest account number from low to high that no commander holds; empty when all are
+// taken.
+std::optional<long long> freeAccountNumber(const std::vector<Account>& accounts, long long low,
+                                           long long high);
 
 // Failed logins in a row after which a name is locked, and for how long.
 constexpr int kFailuresBeforeLock = 5;

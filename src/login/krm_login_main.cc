@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sstream>
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
   std::string terminal = "ansi";
   double idleMinutes = 5;
   bool registration = false;
+  double loginMinutes = krm::login::kLoginDeadlineSeconds / 60;
+  int perHour = krm::login::kRegistrationsPerHour;
+  int perAddress = krm::login::kRegistrationsPerAddress;
   app.add_option("-d,--dir", dir, "the game directory (default: the current one)")
       ->type_name("DIR");
   app.add_option("--krm", door, "the door program (default: krm beside krm-login, or on the PATH)")
@@ -68,7 +72,17 @@ int main(int argc, char** argv) {
   app.add_option("--idle-minutes", idleMinutes,
                  "how long a prompt waits for a key; 0: no limit; default 5")
       ->check(CLI::Range(0.0, 1440.0));
+  app.add_option("--login-minutes", loginMinutes,
+                 "how long the whole login may take; 0: no limit; default 5")
+      ->check(CLI::Range(0.0, 1440.0));
   app.add_flag("-r,--register", registration, "let callers register new commanders");
+  app.add_option("--registrations-per-hour", perHour,
+                 "new commanders of the game in an hour at most; 0: no limit; default 20")
+      ->check(CLI::Range(0, 100000));
+  app.add_option("--registrations-per-address", perAddress,
+                 "new commanders from one remote address (REMOTE_ADDR or SOCAT_PEERADDR) in an "
+                 "hour at most; 0: no limit; default 3")
+      ->check(CLI::Range(0, 100000));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -98,12 +112,23 @@ int main(int argc, char** argv) {
     krm::login::LoginOptions options;
     options.registration = registration;
     options.idleLimitSeconds = idleMinutes * 60;
+    options.deadlineSeconds = loginMinutes * 60;
+    options.registrationLimits = {perHour, perAddress};
+    // websocketd hands the caller's address over as REMOTE_ADDR, socat as SOCAT_PEERADDR.
+    for (const char* variable : {"REMOTE_ADDR", "SOCAT_PEERADDR"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && options.remoteAddress.empty()) {
+        options.remoteAddress = krm::login::remoteAddress(value);
+      }
+    }
     result = krm::login::runLogin(link, options, log);
     log.reportFailure();
   }  // the terminal's own settings are back before the door takes it
   if (!result.admitted) return 1;
 
+  // --from-login: the account is one of the login's, which the door seats from here only.
   std::vector<std::string> args = {door,
+                                   "--from-login",
                                    "--idle-minutes=" + realText(idleMinutes),
                                    std::to_string(result.account),
                                    std::to_string(width),

@@ -25,6 +25,9 @@ void LineInput::start(size_t maxLength, bool masked) {
 std::string LineInput::feed(uint8_t byte) {
   const bool afterCr = afterCr_;
   afterCr_ = false;
+  taken_ = false;
+  const bool dropLineEnd = dropLineEnd_;
+  dropLineEnd_ = false;
   switch (escape_) {
     case Escape::kStart:
       escape_ = byte == '[' ? Escape::kCsi : byte == 'O' ? Escape::kSs3 : Escape::kNone;
@@ -48,12 +51,15 @@ std::string LineInput::feed(uint8_t byte) {
     if (afterCr && byte != kEnter) return "";
     if (byte == 0) return "";
     afterCr_ = byte == kEnter;
+    if (dropLineEnd) return "";
     done_ = true;
+    taken_ = true;
     return "\r\n";
   }
   if (byte >= 32 && byte <= 126) {
     if (text_.size() >= maxLength_) return "";
     text_ += static_cast<char>(byte);
+    taken_ = true;
     return masked_ ? "*" : std::string(1, static_cast<char>(byte));
   }
   std::string echo;
@@ -65,6 +71,7 @@ std::string LineInput::feed(uint8_t byte) {
   } else if (byte == kCtrlU || byte == kCtrlX) {
     for (; !text_.empty(); text_.pop_back()) echo += kErase;
   }
+  taken_ = !echo.empty();
   return echo;
 }
 

@@ -6,7 +6,9 @@
 // Every other control byte, every byte above 126 and every escape sequence (ESC [ ... final,
 // ESC O x, ESC x) is dropped unseen, so nothing the caller sends is echoed raw. A masked entry
 // echoes a star per character. The state of an escape sequence and of a CR carries over from
-// one entry to the next.
+// one entry to the next. A key is taken when it changes the entry or ends it; every other byte
+// (a dropped one, a key beyond the limit, an erase of an empty entry) is not, and does not
+// count as the caller's activity.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,11 @@ class LineInput {
   // Takes one byte and returns what to echo for it.
   std::string feed(uint8_t byte);
   bool done() const { return done_; }
+  // True when the last byte fed was taken.
+  bool taken() const { return taken_; }
+  // A CR or LF that comes first in the next entry is the end of a line already answered (a
+  // one-key answer sent with its Enter) and is dropped.
+  void dropLineEnd() { dropLineEnd_ = true; }
   const std::string& text() const { return text_; }
 
  private:
@@ -30,6 +37,8 @@ class LineInput {
   bool afterCr_ = false;
   bool masked_ = false;
   bool done_ = false;
+  bool taken_ = false;
+  bool dropLineEnd_ = false;
   size_t maxLength_ = 0;
   std::string text_;
 };

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "base/io_error.h"
 #include "door/key_wait.h"
 #include "login/account_store.h"
+#include "login/failures.h"
 #include "login/line_input.h"
 #include "login/password.h"
+#include "login/registrations.h"
 
 namespace krm::login {
 
@@ -22,6 +25,9 @@ struct Login {
   VisitLog& log;
   LineInput input;
   int wrongAnswers = 0;  // of this connection
+  double started = 0;    // link.seconds() when the login began
+  AccountRange range = kDefaultLoginAccounts;
+  std::string address;  // the key of the caller's address (failures.h)
 
   void say(const std::string& line) { link.term.send(line + "\r\n"); }
 
@@ -30,46 +36,90 @@ struct Login {
   }
 
   std::string minutesText(double seconds) {
+    if (seconds < 59.5) {
+      const long long s = std::llround(seconds);
+      return std::to_string(s) + (s == 1 ? " second" : " seconds");
+    }
     const long long m = std::llround(seconds / 60);
     return std::to_string(m) + (m == 1 ? " minute" : " minutes");
   }
 
-  // One entry after a prompt; empty when the caller is gone or idle too long.
+  // The idle clock of one prompt: it runs from the last key that the prompt took.
+  struct Wait {
+    double lastKey = 0;
+    bool warned = false;
+  };
+  void keyTaken(Wait& w) {
+    w.lastKey = link.seconds();
+    w.warned = false;
+  }
+
+  // The caller's next byte at a prompt; -1 when the caller is gone, idle too long or the
+  // login's time is up. redraw shows the prompt again after the idle warning.
+  int nextByte(Wait& w, const std::function<void()>& redraw) {
+    const double idle = options.idleLimitSeconds;
+    const double warnAt = idle - idleWarningLead(idle);
+    const double deadline = options.deadlineSeconds;
+    for (;;) {
+      const double now = link.seconds();
+      const double waited = now - w.lastKey;
+      if (idle > 0 && waited >= idle) {
+        say("\r\nNo key for " + minutesText(idle) + ": goodbye.");
+        return -1;
+      }
+      if (deadline > 0 && now - started >= deadline) {
+        say("\r\nThe login has taken " + minutesText(deadline) + ": goodbye.");
+        return -1;
+      }
+      if (idle > 0 && !w.warned && waited >= warnAt) {
+        w.warned = true;
+        say("\r\nAre you still there? Press a key, or the line closes.");
+        redraw();
+      }
+      double due = -1;  // no limit: wait for ever
+      if (idle > 0) due = (w.warned ? idle : warnAt) - waited;
+      if (deadline > 0) {
+        const double left = deadline - (now - started);
+        due = due < 0 ? left : std::min(due, left);
+      }
+      const int byte =
+          due < 0 ? link.term.readByte() : link.term.readByteWithin(std::max(0.0, due));
+      if (byte != Terminal::kNoByteYet) return byte;
+    }
+  }
+
+  // One entry after a prompt; empty when the caller is gone, idle too long or out of time.
   std::optional<std::string> entry(const std::string& prompt, size_t limit, bool masked) {
     if (!link.term.send(prompt)) return std::nullopt;
     input.start(limit, masked);
-    const double idle = options.idleLimitSeconds;
-    const double warnAt = idle - idleWarningLead(idle);
-    double lastKey = link.seconds();
-    bool warned = false;
+    Wait w{link.seconds()};
     while (!input.done()) {
-      int byte = 0;
-      if (idle <= 0) {
-        byte = link.term.readByte();
-      } else {
-        const double due = (warned ? idle : warnAt) - (link.seconds() - lastKey);
-        byte = link.term.readByteWithin(std::max(0.0, due));
-      }
-      if (byte == -1) return std::nullopt;
-      if (byte == Terminal::kNoByteYet) {
-        const double waited = link.seconds() - lastKey;
-        if (waited >= idle) {
-          say("\r\nNo key for " + minutesText(idle) + ": goodbye.");
-          return std::nullopt;
-        }
-        if (!warned && waited >= warnAt) {
-          warned = true;
-          say("\r\nAre you still there? Press a key, or the line closes.");
-          link.term.send(prompt + (masked ? std::string(input.text().size(), '*') : input.text()));
-        }
-        continue;
-      }
-      lastKey = link.seconds();
-      warned = false;
+      const int byte = nextByte(w, [&] {
+        link.term.send(prompt + (masked ? std::string(input.text().size(), '*') : input.text()));
+      });
+      if (byte < 0) return std::nullopt;
       const std::string echo = input.feed(static_cast<uint8_t>(byte));
+      if (input.taken()) keyTaken(w);
       if (!echo.empty() && !link.term.send(echo)) return std::nullopt;
     }
     return input.text();
+  }
+
+  // A yes or no in one key, as the door's questions take it: Y, or N or Enter; other keys are
+  // not taken. Empty when the caller is gone, idle too long or out of time.
+  std::optional<bool> yesNo(const std::string& prompt) {
+    if (!link.term.send(prompt)) return std::nullopt;
+    Wait w{link.seconds()};
+    for (;;) {
+      const int byte = nextByte(w, [&] { link.term.send(prompt); });
+      if (byte < 0) return std::nullopt;
+      const bool yes = byte == 'y' || byte == 'Y';
+      if (!yes && byte != 'n' && byte != 'N' && byte != '\r' && byte != '\n') continue;
+      // An Enter sent with the key belongs to it, not to the next entry.
+      input.dropLineEnd();
+      if (!link.term.send(yes ? "Yes\r\n" : "No\r\n")) return std::nullopt;
+      return yes;
+    }
   }
 
   void slowDown() {
@@ -102,7 +152,21 @@ struct Login {
     return true;
   }
 
+  // True (after telling the caller and the log) when the last hour's registrations leave no
+  // room for this one.
+  bool registrationRefused(const std::string& name, const std::vector<Registration>& recent) {
+    bool byAddress = false;
+    const std::string why = registrationRefusal(recent, link.now(), options.remoteAddress,
+                                                options.registrationLimits, byAddress);
+    if (why.empty()) return false;
+    say(byAddress ? "Too many new commanders from your address lately; please try again later."
+                  : "Too many new commanders lately; please try again later.");
+    record(name, 0, "registration refused: " + why);
+    return true;
+  }
+
   std::optional<LoginResult> registerName(const std::string& name) {
+    if (registrationRefused(name, readRegistrations(options.dir))) return LoginResult{};
     for (int i = 0; i < kLoginTries; ++i) {
       const std::optional<std::string> first =
           entry("Choose a password (" + std::to_string(kLeastPasswordLength) + " to " +
@@ -131,12 +195,17 @@ struct Login {
           say("That name was taken meanwhile.");
           return false;
         }
-        const std::optional<long long> number = freeAccountNumber(list);
+        // Counted under the accounts' lock, so that parallel registrations see each other.
+        std::vector<Registration> recent = readRegistrations(options.dir);
+        if (registrationRefused(name, recent)) return false;
+        const std::optional<long long> number = freeAccountNumber(list, range.low, range.high);
         if (!number) {
           say("No account number is left; please tell the sysop.");
           return false;
         }
         list.push_back(Account{name, *number, false, 0, 0, *hash});
+        recent.push_back(Registration{link.now(), options.remoteAddress});
+        writeRegistrations(options.dir, recent, link.now());
         result = LoginResult{true, name, *number};
         return true;
       });
@@ -158,69 +227,107 @@ struct Login {
       say(problem);
       return std::nullopt;
     }
-    std::optional<std::vector<Account>> list = accounts(name);
-    if (!list) return LoginResult{};
-    const Account* found = findAccount(*list, name);
-    if (found == nullptr && options.registration) {
-      const std::optional<std::string> yes =
-          entry("No commander is called " + name + ". Register the name? (Y/N) > ", 3, false);
-      if (!yes) return LoginResult{};
-      if (*yes == "y" || *yes == "Y" || sameName(*yes, "yes")) return registerName(name);
-      return std::nullopt;
-    }
-    if (found != nullptr && loginBarred(*found, link.now())) {
-      say("The name " + found->name + " is locked for now; please try again later.");
-      record(found->name, found->number, "login refused: the name is locked");
-      return LoginResult{};
+    if (options.registration) {
+      std::optional<std::vector<Account>> list = accounts(name);
+      if (!list) return LoginResult{};
+      if (findAccount(*list, name) == nullptr) {
+        const std::optional<bool> yes =
+            yesNo("No commander is called " + name + ". Register the name? (Y/N) > ");
+        if (!yes) return LoginResult{};
+        if (*yes) return registerName(name);
+        return std::nullopt;
+      }
     }
     const std::optional<std::string> password = entry("Password > ", kMostPasswordLength, true);
     if (!password) return LoginResult{};
-    if (found == nullptr) {
-      if (link.checkForNobody) link.checkForNobody(*password);
-      say(kRefused);
-      record(name, 0, "login failed: no such commander");
-      slowDown();
-      return std::nullopt;
+    const std::optional<Verdict> v = check(name, *password);
+    if (!v) return LoginResult{};
+    const std::string from = address == kNoAddress ? "" : " from " + address;
+    if (v->admitted) {
+      record(v->name, v->account, "login");
+      return LoginResult{true, v->name, v->account};
     }
-    const Account account = *found;
-    const bool good = passwordMatches(account.hash, *password);
-    bool lockedNow = false;
-    // The count is kept whatever the answer; one that cannot be kept admits nobody.
-    const bool kept = update(account.name, [&](std::vector<Account>& now) {
-      Account* a = findAccount(now, account.name);
-      if (a == nullptr || a->number != account.number || a->hash != account.hash) {
-        say(kRefused);
-        return false;  // removed or reset meanwhile
-      }
-      if (good) {
-        countSuccess(*a);
-      } else {
-        lockedNow = countFailure(*a, link.now());
-      }
-      return true;
-    });
-    if (!kept) return LoginResult{};
-    if (good) {
-      record(account.name, account.number, "login");
-      return LoginResult{true, account.name, account.number};
+    // The log has the failure before the caller reads the answer.
+    if (v->barred && v->account != 0) {
+      record(v->name, v->account, "login refused: the name is locked" + from);
+    } else {
+      record(v->name, v->account,
+             std::string(v->account != 0 ? "login failed: wrong password"
+                                         : "login failed: no such commander") +
+                 from);
+    }
+    if (v->lockedNow) {
+      record(v->name, v->account,
+             "name locked for " + minutesText(kLockSeconds) + " after " +
+                 std::to_string(kFailuresBeforeLock) + " failed logins in a row" + from);
     }
     say(kRefused);
-    record(account.name, account.number, "login failed: wrong password");
-    if (lockedNow) {
-      record(account.name, account.number,
-             "name locked for " + minutesText(kLockSeconds) + " after " +
-                 std::to_string(kFailuresBeforeLock) + " failed logins in a row");
-    }
     slowDown();
-    return lockedNow ? std::optional<LoginResult>(LoginResult{}) : std::nullopt;
+    return std::nullopt;
+  }
+
+  struct Verdict {
+    bool admitted = false;
+    bool barred = false;     // locked by the sysop, or for failures from this address
+    bool lockedNow = false;  // this failure locked the name from this address
+    std::string name;        // as the commander has it, else as typed
+    long long account = 0;   // 0: no commander has the name
+  };
+
+  // The password checked under the lock, on the accounts and the failures as they are now;
+  // a name that exists and one that does not take the same reads, the same check and the same
+  // write. Empty, after telling the caller, when the files cannot be used.
+  std::optional<Verdict> check(const std::string& name, const std::string& password) {
+    std::optional<AccountsLock> lock = AccountsLock::acquire(options.dir, kAccountsLockWait);
+    if (!lock) {
+      say("The commanders' file is busy; please try again.");
+      return std::nullopt;
+    }
+    std::optional<std::vector<Account>> list = accounts(name);
+    if (!list) return std::nullopt;
+    FailuresRead failures = readFailures(options.dir);
+    if (!failures.error.empty()) {
+      say("The commanders' file cannot be read; please tell the sysop.");
+      record(name, 0, "login failed: " + failures.error);
+      return std::nullopt;
+    }
+    const long long now = link.now();
+    const Account* a = findAccount(*list, name);
+    Verdict v;
+    v.name = a != nullptr ? a->name : name;
+    v.account = a != nullptr ? a->number : 0;
+    v.barred =
+        (a != nullptr && loginBarred(*a, now)) || failuresBar(failures.records, name, address, now);
+    bool good = false;
+    if (a != nullptr) {
+      good = passwordMatches(a->hash, password);
+    } else if (link.checkForNobody) {
+      link.checkForNobody(password);
+    }
+    v.admitted = good && !v.barred;
+    if (v.admitted) {
+      forgetFailuresFrom(failures.records, name, address, now);
+    } else {
+      v.lockedNow = countFailureFrom(failures.records, name, address, now);
+    }
+    writeFailures(options.dir, failures.records);
+    return v;
   }
 };
 
 }  // namespace
 
 LoginResult runLogin(LoginLink& link, const LoginOptions& options, VisitLog& log) {
-  Login login{link, options, log, LineInput{}, 0};
+  Login login{link,        options, log, LineInput{}, 0, link.seconds(), kDefaultLoginAccounts,
+              addressKey(options.remoteAddress)};
   login.say("\r\nKRM tank combat\r\n");
+  try {
+    login.range = readAccountRange(options.dir).range;
+  } catch (const IoError& e) {
+    login.say("The game's settings cannot be read; please tell the sysop.");
+    login.record("", 0, "login failed: " + runTimeErrorReport("krm-login", e));
+    return LoginResult{};
+  }
   try {
     for (int i = 0; i < kLoginTries; ++i) {
       if (std::optional<LoginResult> result = login.attempt()) {

@@ -3,13 +3,20 @@
 
 #include <cstdio>
 
+#include "base/io_error.h"
 #include "door/fd_terminal.h"
 #include "door/standard_streams.h"
 #include "reset/console_terminal.h"
+#include "reset/init_arguments.h"
 #include "reset/reset.h"
-#include "base/io_error.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const krm::InitArguments args = krm::readInitArguments(argc, argv);
+  if (args.exitCode) {
+    std::fputs(args.out.c_str(), stdout);
+    std::fputs(args.err.c_str(), stderr);
+    return *args.exitCode;
+  }
   // Without its input the question would wait for ever on the hang-up self-pipe.
   if (!krm::openMissingStandardStreams()) return 1;
   krm::installHangupHandlers();

@@ -13,11 +13,13 @@
 #include "door/format.h"
 #include "door/input.h"
 #include "door/output.h"
-#include "sim/systems.h"
+#include "robots/roster.h"
+#include "sim/fresh_slot.h"
 #include "state/codecs.h"
 #include "state/game_lock.h"
 #include "state/state_files.h"
 #include "state/visit_locks.h"
+#include "state/visit_log.h"
 
 namespace krm {
 
@@ -25,9 +27,6 @@ namespace {
 
 constexpr const char* kTitle = "KRM-init v 1.40";
 constexpr const char* kAnsiClear = "\x1b[2J\x1b[H";
-constexpr int kBaseAreaMin = 10;  // bases stand within 10..188 East and 10..187 South
-constexpr int kBaseSpanX = 179;
-constexpr int kBaseSpanY = 178;
 
 // Ten dots, one for every twenty columns, so the operator sees the map being drawn.
 void buildMap(GameState& g, Random& rng, Door& console) {
@@ -44,44 +43,11 @@ void buildMap(GameState& g, Random& rng, Door& console) {
 // Draws base and tank cells until both are open ground and the base keeps its distance, one
 // "o" for every draw that is thrown back. False when the bound runs out first.
 bool placeSlot(GameState& g, int slot, int spacing, Random& rng, Door& console) {
-  PlayerRecord& p = g.players[slot];
   for (int draw = 0; draw < kPlacementDrawLimit; ++draw) {
-    p.baseX = static_cast<uint8_t>(kBaseAreaMin + rng.random(kBaseSpanX));
-    p.baseY = static_cast<uint8_t>(kBaseAreaMin + rng.random(kBaseSpanY));
-    p.tankX = p.baseX;
-    p.tankY = static_cast<uint8_t>(p.baseY + 1);
-    if (isGround(g.map.at(p.baseX, p.baseY)) && isGround(g.map.at(p.tankX, p.tankY)) &&
-        baseSpacingOk(g, slot, spacing)) {
-      return true;
-    }
+    if (drawSlotPlace(g, slot, rng) && baseSpacingOk(g, slot, spacing)) return true;
     write(console, "o");
   }
   return false;
-}
-
-// Every field of a fresh slot; settings that land in a byte field keep their low 8 bits.
-void equipSlot(GameState& g, int slot, const Settings& s) {
-  PlayerRecord& p = g.players[slot];
-  g.map.set(p.baseX, p.baseY, static_cast<uint8_t>(slot + 10));
-  p.groundUnderTank = g.map.at(p.tankX, p.tankY);
-  g.map.set(p.tankX, p.tankY, static_cast<uint8_t>(slot));
-  p.targetSpeed = 0;
-  p.heading = 0;
-  p.turretRotation = 0;
-  p.turretElevation = 0;
-  p.shells = static_cast<uint8_t>(s[Setting::shellsMax]);
-  p.mines = static_cast<uint8_t>(s[Setting::minesMax]);
-  for (const TankSystem& system : kTankSystems) {
-    p.*system.level = static_cast<uint8_t>(s[system.resetLevel]);
-  }
-  p.abmLaunchedToday = 0;
-  p.shotsToday = 0;
-  p.repairsToday = 0;
-  p.expertMode = 0;
-  p.speed = 0;
-  p.resultsSeen = 0;
-  p.abmsLeft = 9;
-  p.riscsLeft = s[Setting::riscsMax];
 }
 
 // The eight files of a new game, in the order the reset writes them: that order, not the
@@ -130,7 +96,7 @@ bool buildNewGame(const Settings& settings, Random& rng, GameState& out, Door& c
       newLine(console);
       return false;
     }
-    equipSlot(out, slot, settings);
+    equipFreshSlot(out, slot, settings);
   }
   newLine(console);
 
@@ -153,6 +119,9 @@ int runReset(Door& console, Random& rng, const std::filesystem::path& dir, Scree
     return kResetRefused;
   }
 
+  // The computer commanders the sysop chose sit in the new game again, in the same slots.
+  const RobotRoster roster = readRoster(dir);
+
   reseedFromClock(rng, console.clock);
   if (clear == ScreenClear::kAnsi) write(console, kAnsiClear);
   writeLine(console, kTitle);
@@ -164,6 +133,13 @@ int runReset(Door& console, Random& rng, const std::filesystem::path& dir, Scree
                            intText(settings[Setting::baseSpacing]) +
                            " km is too large for ten bases.");
     return kResetRefused;
+  }
+  std::string robotSlots;  // "3, 7"; empty without computer commanders
+  for (int slot : seatRoster(game, roster)) {
+    robotSlots += (robotSlots.empty() ? "" : ", ") + intText(slot);
+  }
+  if (!robotSlots.empty()) {
+    writeLine(console, "Computer commanders of robots.cfg seated again: slots " + robotSlots);
   }
 
   writeLine(console, "Are you sure you want to reset the program? (Y/N)");
@@ -178,6 +154,11 @@ int runReset(Door& console, Random& rng, const std::filesystem::path& dir, Scree
   }
   recoverCommit(dir);
   commitFiles(dir, newGameImages(game, static_cast<int16_t>(console.clock.now().dayOfMonth)));
+  VisitLog(dir).append(LogCaller{0, 0, "krm-init"},
+                       robotSlots.empty() ? "reset: a new game"
+                                          : "reset: a new game; computer commanders of "
+                                            "robots.cfg seated again in slots " +
+                                                robotSlots);
   writeLine(console, "Complete!");
   return 0;
 }

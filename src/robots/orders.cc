@@ -1,5 +1,6 @@
 #include "robots/orders.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "commands/context.h"
@@ -93,10 +94,12 @@ std::string applyOrders(World& world, const Orders& o) {
       return "course";
     }
   }
-  if (!o.repairs.empty()) {
-    std::string keys(o.repairs.begin(), o.repairs.end());
-    if (static_cast<int>(o.repairs.size()) < repairCapacity(world, me)) keys += 'Q';
-    if (!typeInto(world, keys, damageControl) || me.repairsToday == 0) return "repairs";
+  long long raises = 0;
+  for (const RepairKeys& run : o.repairs) raises += std::max(run.count, 0);
+  if (raises > 0) {
+    std::vector<RepairKeys> keys = o.repairs;
+    if (raises < repairCapacity(world, me)) keys.push_back({'Q', 1});
+    if (!typeRepairKeys(world, me, keys) || me.repairsToday == 0) return "repairs";
   }
   if (o.message) {
     const std::string keys = o.message->to + "\r" + o.message->text + "\r";

@@ -1,12 +1,15 @@
 // A computer commander's orders for the day, and their application through the menu's own
 // commands: each order is typed, as its keys, into the command that a caller would use, on a
 // door with no caller. Every limit of a command therefore holds for a computer commander too.
+// The repair order goes through damage control's own rules as runs of keys, without the
+// systems status that the command draws at every key: its cost follows what it changes.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "commands/damage_control.h"
 #include "sim/world.h"
 
 namespace krm {
@@ -31,7 +34,8 @@ struct MessageOrder {
 // In the order they are given: repairs, turret, shells, mines, missile, destruct, course,
 // message. The shells go along the heading the tank has before the course order.
 struct Orders {
-  std::vector<char> repairs;  // damage control keys, one raise each (M, D, E, R, I, N, T, C, S)
+  // Damage control keys in runs, one raise a key (M, D, E, R, I, N, T, C, S).
+  std::vector<RepairKeys> repairs;
   std::optional<TurretOrder> turret;
   int shells = 0;
   bool mine = false;

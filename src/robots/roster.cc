@@ -1,6 +1,7 @@
 #include "robots/roster.h"
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "base/io_error.h"
@@ -8,6 +9,15 @@
 #include "state/state_files.h"
 
 namespace krm {
+
+namespace {
+
+// Commander names by slot.
+constexpr std::array<const char*, kPlayerSlots + 1> kRobotNames = {
+    "",       "Patton",  "Rommel",  "Zhukov",  "Guderian", "Montgomery",
+    "Abrams", "Bradley", "Leclerc", "Sherman", "Chaffee"};
+
+}  // namespace
 
 const RobotEntry* RobotRoster::find(int slot) const {
   for (const RobotEntry& e : entries) {
@@ -90,6 +100,26 @@ bool isRobotAccount(const RobotRoster& roster, int16_t account) {
     if (robotAccount(e.slot) == account) return true;
   }
   return false;
+}
+
+std::string robotName(const GameState& state, int slot) {
+  if (!isPlayerSlot(slot)) return {};
+  std::string name = kRobotNames[slot];
+  for (int k = 1; k <= kPlayerSlots; ++k) {
+    if (k != slot && state.names[k] == name) return name + " " + std::to_string(slot);
+  }
+  return name;
+}
+
+std::vector<int> seatRoster(GameState& state, const RobotRoster& roster) {
+  std::vector<int> slots;
+  for (const RobotEntry& e : roster.entries) {
+    if (!isPlayerSlot(e.slot) || state.players[e.slot].accountId != 0) continue;
+    state.players[e.slot].accountId = robotAccount(e.slot);
+    state.names[e.slot] = robotName(state, e.slot);
+    slots.push_back(e.slot);
+  }
+  return slots;
 }
 
 }  // namespace krm

@@ -64,4 +64,12 @@ bool seated(const GameState& state, const RobotEntry& entry);
 // True when the account is that of a computer commander listed in the roster.
 bool isRobotAccount(const RobotRoster& roster, int16_t account);
 
+// The name a computer commander takes in the slot: its slot's name from the list below, with
+// the slot number after it when another slot already holds that name.
+std::string robotName(const GameState& state, int slot);
+// Seats every listed commander whose slot is free under its account and name, as a reset
+// does for the roster the sysop chose; returns the slots seated, in order. currentPlayer is
+// left as it was.
+std::vector<int> seatRoster(GameState& state, const RobotRoster& roster);
+
 }  // namespace krm

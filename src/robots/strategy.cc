@@ -96,12 +96,11 @@ void repairIn(const RobotView& v, const RobotRules& rules, Orders& o,
   int left = rules.repairCapacity;
   for (SystemId id : order) {
     const TankSystem& s = tankSystem(id);
-    int level = v.own.*s.level;
-    while (left > 0 && level < rules.fullLevel[static_cast<size_t>(id)]) {
-      o.repairs.push_back(s.repairKey);
-      ++level;
-      --left;
-    }
+    const int missing = rules.fullLevel[static_cast<size_t>(id)] - v.own.*s.level;
+    if (left <= 0 || missing <= 0) continue;
+    const int raises = std::min(left, missing);
+    o.repairs.push_back({s.repairKey, raises});
+    left -= raises;
   }
 }
 
@@ -115,7 +114,7 @@ Orders easyOrders(const RobotView& v, const RobotRules& rules, Random& rng) {
   Orders o;
   if (v.own.tankX == 0) return o;
   repairIn(v, rules, o, kStatusOrder);
-  if (o.repairs.size() > 1) o.repairs.resize(1);
+  if (!o.repairs.empty()) o.repairs = {{o.repairs.front().key, 1}};
   if (!v.radar.empty()) {
     const RadarContact& c = v.radar.front();
     // A rough shot: the range is guessed to within a few km.

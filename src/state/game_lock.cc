@@ -1,16 +1,20 @@
 #include "state/game_lock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <utility>
 
+#include "base/file_owner.h"
 #include "base/io_error.h"
 
 namespace krm {
@@ -20,6 +24,11 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr double kLongestWait = 86400;  // keeps the deadline arithmetic in range
 constexpr const char* kDirectoryName = "game directory";
+// After the deadline the timer fires again at this interval, so that a signal that came just
+// before the flock began to wait is followed by another that ends it.
+constexpr long kWakeRepeatNanoseconds = 10'000'000;
+
+using Deadline = std::chrono::steady_clock::time_point;
 
 // One non-blocking flock: true when taken, false when another holder has it.
 bool tryLock(int fd, const char* name, int operation = LOCK_EX) {
@@ -27,6 +36,67 @@ bool tryLock(int fd, const char* name, int operation = LOCK_EX) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return false;
     throw IoError(errno, "lock", name);
+  }
+  return true;
+}
+
+void wakeOnly(int) {}
+
+// SIGALRM does nothing but cut a blocking flock short: installed once for the process, without
+// SA_RESTART, and left in place (another thread may still be waiting with its timer).
+void installWakeHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_handler = wakeOnly;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(SIGALRM, &action, nullptr);
+  });
+}
+
+// Sends SIGALRM to the calling thread once the seconds are over, and again and again after.
+class WakeTimer {
+ public:
+  explicit WakeTimer(double seconds) {
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGALRM;
+    event._sigev_un._tid =
+        ::gettid();  // sigev_notify_thread_id, which this C library does not name
+    if (::timer_create(CLOCK_MONOTONIC, &event, &id_) != 0) throw IoError(errno, "timer", "lock");
+    const auto whole = static_cast<time_t>(seconds);
+    itimerspec when{};
+    when.it_value.tv_sec = whole;
+    when.it_value.tv_nsec =
+        std::max(1L, static_cast<long>((seconds - static_cast<double>(whole)) * 1e9));
+    when.it_interval.tv_nsec = kWakeRepeatNanoseconds;
+    if (::timer_settime(id_, 0, &when, nullptr) != 0) {
+      const int e = errno;
+      ::timer_delete(id_);
+      throw IoError(e, "timer", "lock");
+    }
+  }
+  ~WakeTimer() { ::timer_delete(id_); }
+  WakeTimer(const WakeTimer&) = delete;
+  WakeTimer& operator=(const WakeTimer&) = delete;
+
+ private:
+  timer_t id_{};
+};
+
+// Takes the flock, waiting in the kernel's queue of the lock until the deadline: true when
+// taken, false when the deadline came first.
+bool lockBy(int fd, const char* name, int operation, Deadline deadline) {
+  if (tryLock(fd, name, operation)) return true;
+  const double left =
+      std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+  if (left <= 0) return false;
+  installWakeHandler();
+  WakeTimer timer(left);
+  while (::flock(fd, operation) != 0) {
+    if (errno != EINTR) throw IoError(errno, "lock", name);
+    if (std::chrono::steady_clock::now() >= deadline) return false;
   }
   return true;
 }
@@ -43,7 +113,7 @@ bool stillAtItsName(const std::filesystem::path& dir, int fd) {
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-std::chrono::steady_clock::time_point deadlineAfter(double waitSeconds) {
+Deadline deadlineAfter(double waitSeconds) {
   return std::chrono::steady_clock::now() +
          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
              std::chrono::duration<double>(waitSeconds > 0 ? std::min(waitSeconds, kLongestWait)
@@ -66,28 +136,37 @@ std::optional<GameLock> GameLock::acquireShared(const std::filesystem::path& dir
 }
 
 std::optional<GameLock> GameLock::acquire(const std::filesystem::path& dir, double waitSeconds) {
+  return take(dir, waitSeconds, LOCK_EX);
+}
+
+std::optional<GameLock> GameLock::acquireToRead(const std::filesystem::path& dir,
+                                                double waitSeconds) {
+  return take(dir, waitSeconds, LOCK_SH);
+}
+
+std::optional<GameLock> GameLock::take(const std::filesystem::path& dir, double waitSeconds,
+                                       int operation) {
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) throw IoError(errno, "open", kDirectoryName);
   GameLock lock(dirFd, -1);  // closes what it holds on every way out unless handed back
 
   const auto deadline = deadlineAfter(waitSeconds);
   while (true) {
-    if (tryLock(lock.dirFd_, kDirectoryName)) {
-      // Opened after the directory lock, as the holder of that lock sees the name now.
-      while (true) {
-        const int fd =
-            ::open((dir / kLockFile).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) throw IoError(errno, "open", kLockFile);
-        lock.fileFd_ = fd;
-        if (!tryLock(fd, kLockFile)) break;
-        if (stillAtItsName(dir, fd)) return std::optional<GameLock>(std::move(lock));
-        ::close(std::exchange(lock.fileFd_, -1));  // replaced meanwhile: lock the new one
-      }
-      ::close(std::exchange(lock.fileFd_, -1));
-      ::flock(lock.dirFd_, LOCK_UN);
+    if (!lockBy(lock.dirFd_, kDirectoryName, operation, deadline)) return std::nullopt;
+    // Opened after the directory lock, as the holder of that lock sees the name now.
+    while (true) {
+      const int fd = openCreatingOwned(dir, kLockFile, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0) throw IoError(errno, "open", kLockFile);
+      lock.fileFd_ = fd;
+      if (!tryLock(fd, kLockFile, operation)) break;
+      if (stillAtItsName(dir, fd)) return std::optional<GameLock>(std::move(lock));
+      ::close(std::exchange(lock.fileFd_, -1));  // replaced meanwhile: lock the new one
     }
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(kPollInterval);
+    // A tool holds krm.lck: the directory goes, and the wait goes on on krm.lck alone.
+    ::flock(lock.dirFd_, LOCK_UN);
+    const bool free = lockBy(lock.fileFd_, kLockFile, operation, deadline);
+    ::close(std::exchange(lock.fileFd_, -1));
+    if (!free) return std::nullopt;
   }
 }
 

@@ -1,6 +1,6 @@
 // One visit at a time: an exclusive lock on the game directory and on its lock file.
 //
-// Two flocks, always taken in this order and without waiting for either:
+// Two flocks, always taken in this order:
 //   1. on the game directory itself, which no one can delete from under the holder while it
 //      holds the game's files: a sysop who removes krm.lck as a "stale lock" lets no second
 //      visit in;
@@ -8,9 +8,16 @@
 //      created when missing and never deleted by the programs, opened without following a
 //      link, and checked after locking to be the file that the name still gives, so that a
 //      lock file deleted and made anew meanwhile is locked afresh.
-// When the second is busy the first is let go before the next try, so a tool that holds only
-// krm.lck never waits on a visit that waits on it. The kernel drops both with the process,
-// however it ends (a normal exit, a crash, kill -9), so a dead visit never blocks the next.
+// The first is waited for in the kernel's own queue of that lock (a blocking flock, cut off at
+// the deadline by a timer signal), so that waiting visits are woken as soon as it is let go,
+// in the order they asked, instead of trying again now and then and losing it again and again
+// to whoever asks when it comes free. The second is tried without waiting: when it is busy the
+// first is let go and the wait goes on on krm.lck alone, so a tool that holds only krm.lck
+// never waits on a visit that waits on it. The kernel drops both with the process, however it
+// ends (a normal exit, a crash, kill -9), so a dead visit never blocks the next.
+//
+// A visit that only reads takes both shared (acquireToRead): any number of readers at once,
+// none while a visit commits or a tool holds krm.lck.
 #pragma once
 
 #include <filesystem>
@@ -22,12 +29,15 @@ constexpr const char* kLockFile = "krm.lck";
 
 class GameLock {
  public:
-  // Takes the lock, trying again every 50 ms for up to waitSeconds (0 = one try). Empty when
-  // another process still holds it then. Throws IoError when the directory or the lock file
+  // Takes the lock, waiting for it up to waitSeconds (0 = one try). Empty when another process
+  // still holds it then. Throws IoError when the directory or the lock file
   // cannot be opened (krm.lck a symbolic link among them).
   static std::optional<GameLock> acquire(const std::filesystem::path& dir, double waitSeconds);
+  // Both flocks shared, as acquire takes them exclusive: for a visit that reads the last commit.
+  static std::optional<GameLock> acquireToRead(const std::filesystem::path& dir,
+                                               double waitSeconds);
   // A shared lock for programs that only read the game: any number of them at once, never
-  // during a visit. It is a shared flock on the game directory alone, so it creates nothing
+  // while a visit commits. It is a shared flock on the game directory alone, so it creates nothing
   // and opens no lock file.
   static std::optional<GameLock> acquireShared(const std::filesystem::path& dir,
                                                double waitSeconds);
@@ -39,6 +49,8 @@ class GameLock {
   ~GameLock();
 
  private:
+  static std::optional<GameLock> take(const std::filesystem::path& dir, double waitSeconds,
+                                      int operation);
   GameLock(int dirFd, int fileFd) : dirFd_(dirFd), fileFd_(fileFd) {}
   void release() noexcept;
 

@@ -9,7 +9,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/file_owner.h"
 #include "base/io_error.h"
+#include "base/regular_file.h"
 #include "base/text_lines.h"
 #include "state/codecs.h"
 
@@ -42,7 +44,7 @@ struct FdCloser {
 // the file is missing and missingIsError is false.
 std::optional<std::string> readFile(const std::filesystem::path& dir, const std::string& name,
                                     size_t limit, bool missingIsError) {
-  const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRegularFile(dir / name);
   if (fd < 0) {
     if (errno == ENOENT && !missingIsError) return std::nullopt;
     throw IoError(errno, "open", name);
@@ -82,12 +84,15 @@ void syncDirectory(const std::filesystem::path& dir) {
 
 // Gives the new file fd the permissions of the plain file dir/replaced, and its owner and
 // group as far as the process may (root keeps both, others the group when they belong to it):
-// a sysop's chmod 600 or a group set for the BBS's user must outlive the save. Nothing changes
-// when there is no such file; the new file then keeps what the umask gave it.
+// a sysop's chmod 600 or a group set for the BBS's user must outlive the save. Without such a
+// file the new one is the directory's (base/file_owner.h), its mode what the umask gave it.
 void keepAttributesOf(const std::filesystem::path& dir, const std::string& replaced, int fd,
                       const std::string& name) {
   struct stat old {};
-  if (::lstat((dir / replaced).c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  if (::lstat((dir / replaced).c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    if (!adoptDirectoryOwner(fd, dir)) throw IoError(errno, "chown", name);
+    return;
+  }
   // The owner first: a change of owner clears set-id bits that the mode below puts back.
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
     [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
@@ -120,7 +125,11 @@ void writeDurably(const std::filesystem::path& dir, const std::string& name, std
     }
     done += static_cast<size_t>(n);
   }
-  if (attributesFrom != nullptr) keepAttributesOf(dir, *attributesFrom, fd, name);
+  if (attributesFrom != nullptr) {
+    keepAttributesOf(dir, *attributesFrom, fd, name);
+  } else if (!adoptDirectoryOwner(fd, dir)) {
+    throw IoError(errno, "chown", name);
+  }
   if (::fsync(fd) != 0) throw IoError(errno, "fsync", name);
   if (closer.closeNow() != 0) throw IoError(errno, "close", name);
 }
@@ -218,6 +227,23 @@ void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>&
   // anew, the others are named by no marker, and the next visit's start drops them.
   if (readFile(dir, kCommitMarker, kMarkerSizeLimit + 1, false)) recoverCommit(dir);
 
+  if (files.size() == 1) {
+    // One file needs no marker: its rename over the old one is the commit.
+    const FileImage& f = files.front();
+    const std::string fresh = newName(f.name);
+    try {
+      writeDurably(dir, fresh, f.bytes, &f.name);
+      if (::rename((dir / fresh).c_str(), (dir / f.name).c_str()) != 0) {
+        throw IoError(errno, "rename", fresh);
+      }
+    } catch (...) {
+      removeBestEffort(dir, fresh);
+      throw;
+    }
+    syncDirectory(dir);
+    return;
+  }
+
   std::vector<std::string> written;
   bool markerPlaced = false;
   try {
@@ -267,7 +293,7 @@ std::string readWholeFile(const std::filesystem::path& dir, const std::string& n
 
 std::string readTextHead(const std::filesystem::path& dir, const std::string& name, size_t maxLines,
                          size_t maxLength) {
-  const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRegularFile(dir / name);
   if (fd < 0) throw IoError(errno, "open", name);
   FdCloser closer{fd};
   TextLineSplitter splitter(maxLength);
@@ -344,11 +370,11 @@ void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn) {
 
 std::vector<FileImage> gameImages(const GameState& state) {
   return {
-      {kMessageFile, encodeMessageFile(state)},
-      {kNamesFile, encodeNamesFile(state)},
-      {kShellFile, encodeShellFile(state)},
-      {kPlayersFile, encodePlayersFile(state)},
-      {kMapFile, encodeMapFile(state)},
+      {kWorldFileNames[0], encodeMessageFile(state)},
+      {kWorldFileNames[1], encodeNamesFile(state)},
+      {kWorldFileNames[2], encodeShellFile(state)},
+      {kWorldFileNames[3], encodePlayersFile(state)},
+      {kWorldFileNames[4], encodeMapFile(state)},
       {kDateFile, encodeDateFile(state.turn.day)},
       {kResultFile, state.turn.resultLog},
       {kStrikeListFile, std::string(state.turn.strikeList.begin(), state.turn.strikeList.end())},

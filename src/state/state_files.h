@@ -42,6 +42,9 @@ constexpr std::array<const char*, 8> kStateFileNames = {kPlayersFile, kShellFile
 //   3. each NAME.new is renamed over NAME and the directory is fsynced;
 //   4. the marker is removed and the directory fsynced again.
 //
+// A save of one file needs no marker: NAME.new is written whole and fsynced, renamed over NAME,
+// and the directory is fsynced; the rename is the commit.
+//
 // An error before step 2 is complete removes the .new files and leaves the old state whole.
 // recoverCommit finishes step 3 when it finds a complete marker, and otherwise drops the .new
 // files and the temporary marker. The marker comes from the disk, so it is trusted only when
@@ -71,6 +74,9 @@ std::optional<std::vector<std::string>> completeCommitNames(const std::filesyste
 // Replaces the named files with the given contents, all or nothing. Throws IoError.
 void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>& files);
 
+// The files are read by name only when they are regular files: anything else there (a FIFO,
+// a device, a directory) gives IoError kErrorNotRegularFile at once rather than a wait.
+
 // Reads a whole file; throws IoError (2 when it is missing).
 std::string readWholeFile(const std::filesystem::path& dir, const std::string& name);
 
@@ -85,6 +91,8 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
 // map): each holds the file's bytes, or at most one byte more than a save writes (a longer file
 // is read no further); nothing for a names file longer than any save of ten names.
 constexpr size_t kWorldFileCount = 5;
+constexpr std::array<const char*, kWorldFileCount> kWorldFileNames = {
+    kMessageFile, kNamesFile, kShellFile, kPlayersFile, kMapFile};
 using WorldFilesRead = std::array<std::optional<std::string>, kWorldFileCount>;
 // The longest names.tnk a save writes: ten names of 255 characters with their CR LF.
 constexpr size_t kNamesFileMost = 10 * (255 + 2);

@@ -7,12 +7,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/file_owner.h"
 #include "base/io_error.h"
 
 namespace krm {
 
 LockFile::LockFile(const std::filesystem::path& dir, const char* name) : name_(name) {
-  fd_ = ::open((dir / name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  fd_ = openCreatingOwned(dir, name, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) throw IoError(errno, "open", name);
 }
 
@@ -54,7 +55,8 @@ bool LockFile::heldByOthers() {
 
 bool visitInGame(const std::filesystem::path& dir) {
   // Opened, not made: a game without the file has never had a visit that holds it.
-  const int fd = ::open((dir / kPresenceFile).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd =
+      ::open((dir / kPresenceFile).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return false;
     throw IoError(errno, "open", kPresenceFile);

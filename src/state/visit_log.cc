@@ -7,14 +7,34 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_owner.h"
+
 namespace krm {
 
 namespace {
 
-std::string quotedName(std::string_view name) {
-  std::string out = "\"";
-  for (unsigned char c : name) {
-    if (c < 32 || c == 127 || c == '"' || c == '\\') {
+// A control byte as a terminal would take it: C0, DEL, a raw C1 byte (0x80-0x9F, which a
+// terminal reading 8-bit controls obeys) or the lead byte 0xC2 of a C1 control in UTF-8
+// (C2 80 .. C2 9F, such as C2 9B for CSI and C2 85 for NEL, which a UTF-8 terminal obeys).
+bool isControlAt(std::string_view text, size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c < 32 || c == 127 || (c >= 0x80 && c <= 0x9F)) return true;
+  if (c != 0xC2 || i + 1 >= text.size()) return false;
+  const auto next = static_cast<unsigned char>(text[i + 1]);
+  return next >= 0x80 && next <= 0x9F;
+}
+
+// The text with every control byte (and each byte of quoted) shown as \xNN, so that a
+// sysop's terminal shows the line as text and obeys nothing in it. With blankLineEnds, CR and
+// LF become blanks instead.
+std::string escapedText(std::string_view text, std::string_view quoted, bool blankLineEnds) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (blankLineEnds && (c == '\n' || c == '\r')) {
+      out += ' ';
+    } else if (isControlAt(text, i) || quoted.find(static_cast<char>(c)) != std::string::npos) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
       out += hex;
@@ -22,16 +42,17 @@ std::string quotedName(std::string_view name) {
       out += static_cast<char>(c);
     }
   }
-  return out + "\"";
+  return out;
 }
 
-// Events are the program's own texts, but a run-time error report carries a file name.
+std::string quotedName(std::string_view name) {
+  return "\"" + escapedText(name, "\"\\", false) + "\"";
+}
+
+// Events are the program's own texts, but a run-time error report carries a file name and a
+// join the commander's name.
 std::string oneLine(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return out;
+  return escapedText(text, "", true);
 }
 
 }  // namespace
@@ -68,7 +89,8 @@ VisitLog::VisitLog(std::filesystem::path dir, Now now, Errors errors)
 void VisitLog::append(const LogCaller& who, std::string_view event) {
   const std::string line = logLine(localTimeStamp(now_()), who, event);
   int err = 0;
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = openCreatingOwned(path_.parent_path(), path_.filename().string(),
+                                   O_WRONLY | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
     err = errno;
   } else {

@@ -6,8 +6,11 @@
 //
 // The time is local, ISO 8601 with its offset from UTC; "node -" when the node is not known.
 // The name is the caller's name as the door got it, with control bytes, '"' and '\' shown as
-// \xNN, so that a line stays one line. The file is opened for each line with O_APPEND, so a
-// rotation that truncates it (logrotate's copytruncate) or moves it away both work.
+// \xNN, so that a line stays one line and a sysop's terminal obeys nothing in it. Control
+// bytes are C0 and DEL, raw C1 (0x80-0x9F) and C1 in UTF-8 (C2 80 .. C2 9F, both bytes shown);
+// in the event they are shown the same way, CR and LF as blanks. The file is opened for each line
+// with O_APPEND, so a rotation that truncates it (logrotate's copytruncate) or moves it away both
+// work.
 #pragma once
 
 #include <ctime>

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "base/io_error.h"
+#include "login/account_range.h"
 #include "login/account_store.h"
 #include "login/password.h"
 #include "state/visit_log.h"
@@ -88,7 +89,8 @@ AccountsCli& addAccountsCommand(CLI::App& app) {
     }
     if (action == "add") {
       sub->add_option("-a,--account", cli.account,
-                      "the account number (default: the lowest free one)")
+                      "the account number (default: the lowest free one of the login's "
+                      "accounts, login-accounts in krm.conf)")
           ->check(CLI::Range(login::kLowestAccount, login::kHighestAccount));
     }
   }
@@ -119,6 +121,11 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
       if (const std::string p = login::nameProblem(name); !p.empty()) {
         return failure(kExitUsage, p);
       }
+      if (account > login::kHighestLoginAccount) {
+        return failure(kExitUsage,
+                       "account " + std::to_string(account) + " is a computer commander's (" +
+                           std::to_string(login::kHighestLoginAccount + 1) + " to 32767)");
+      }
     }
     std::optional<std::string> hash;
     if (!password.empty()) {
@@ -135,11 +142,15 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
     login::AccountsRead read = login::readAccounts(dir);
     if (!read.error.empty()) return failure(kExitFindings, read.error);
     std::vector<Account>& list = read.accounts;
+    login::FailuresRead failures = login::readFailures(dir);
+    const bool countsFailures = action != "add" && action != "lock";
+    if (countsFailures && !failures.error.empty()) return failure(kExitFindings, failures.error);
     CommandResult r;
     if (action == "list") {
       for (const Account& a : list) {
         r.out += std::to_string(a.number) + "\t" + a.name + "\t" + stateText(a, now) + "\t" +
-                 std::to_string(a.failures) + " failed\n";
+                 std::to_string(a.failures + login::failuresOf(failures.records, a.name)) +
+                 " failed\n";
       }
       if (list.empty()) r.out = "no commanders\n";
       return r;
@@ -151,8 +162,12 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
         return failure(kExitFindings, "a commander is already called " + found->name);
       long long number = account;
       if (number == 0) {
-        const std::optional<long long> free = login::freeAccountNumber(list);
-        if (!free) return failure(kExitFindings, "every account number is taken");
+        const login::AccountRange range = login::readAccountRange(dir).range;
+        const std::optional<long long> free = login::freeAccountNumber(list, range.low, range.high);
+        if (!free) {
+          return failure(kExitFindings, "every account number of the login's accounts " +
+                                            login::rangeText(range) + " is taken");
+        }
         number = *free;
       }
       for (const Account& a : list) {
@@ -168,6 +183,7 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
       if (found == nullptr) return failure(kExitFindings, "no commander is called " + name);
       who = LogCaller{0, found->number, found->name};
       r.out = action + ": " + found->name + "\n";
+      if (countsFailures) login::forgetFailures(failures.records, found->name);
       if (action == "remove") {
         list.erase(list.begin() + (found - list.data()));
       } else if (action == "lock") {
@@ -181,6 +197,7 @@ CommandResult accountsCommand(const std::filesystem::path& dir, const std::strin
       }
     }
     login::writeAccounts(dir, list);
+    if (countsFailures) login::writeFailures(dir, failures.records);
     VisitLog(dir).append(who, "krm-sysop accounts " + action);
     return r;
   } catch (const IoError& e) {

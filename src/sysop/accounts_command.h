@@ -5,6 +5,7 @@
 //   accounts remove NAME
 //   accounts lock NAME | unlock NAME   the sysop's lock; unlock also ends a lock after failures
 //   accounts reset NAME                a new password from standard input; failures forgotten
+// unlock, reset and remove forget the name's failures from every address (failures.krm).
 // A password on standard input is its first line; at a terminal it is asked for twice
 // without echo. Exit codes as the other subcommands (sysop_commands.h).
 #pragma once

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 
 #include "base/atomic_file.h"
+#include "base/config_lines.h"
 #include "base/io_error.h"
+#include "base/whole_number.h"
+#include "login/account_range.h"
 #include "sysop/game_files.h"
 
 namespace krm::sysop {
@@ -24,12 +28,8 @@ constexpr std::array<Key, 3> kKeys = {{{"bulletin-text", BulletinFormat::kText},
                                        {"bulletin-ansi", BulletinFormat::kAnsi},
                                        {"bulletin-json", BulletinFormat::kJson}}};
 
-std::string_view trimmed(std::string_view s) {
-  const size_t first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const size_t last = s.find_last_not_of(" \t");
-  return s.substr(first, last - first + 1);
-}
+constexpr std::string_view kFreeAfterDaysKey = "free-after-days";
+constexpr long long kFreeAfterDaysMax = 3650;
 
 // A bulletin a BBS shows is read by other users' processes.
 constexpr mode_t kBulletinMode = 0644;
@@ -38,28 +38,29 @@ constexpr mode_t kBulletinMode = 0644;
 
 BulletinConfig parseBulletinConfig(std::string_view bytes) {
   BulletinConfig config;
-  int number = 0;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t end = bytes.find('\n', pos);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(pos, end - pos);
-    pos = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trimmed(line);
-    if (line.empty() || line.front() == '#') continue;
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      config.problems.push_back({number, "is not of the form KEY = VALUE"});
+  const ConfigText text = splitConfigLines(bytes);
+  for (int number : text.malformed) {
+    config.problems.push_back({number, "is not of the form KEY = VALUE"});
+  }
+  for (const ConfigLine& line : text.lines) {
+    const int number = line.number;
+    const std::string_view key = line.key;
+    const std::string_view value = line.value;
+    if (key == kFreeAfterDaysKey) {
+      const std::optional<long long> days =
+          parseWholeNumber(std::string(value), NumberForm::kDecimal);
+      if (!days || *days < 1 || *days > kFreeAfterDaysMax) {
+        config.problems.push_back({number, "needs a whole number of days from 1 to 3650"});
+      } else {
+        config.freeAfterDays = static_cast<int>(*days);
+      }
       continue;
     }
-    const std::string_view key = trimmed(line.substr(0, eq));
-    const std::string_view value = trimmed(line.substr(eq + 1));
     const Key* known = nullptr;
     for (const Key& k : kKeys) {
       if (k.name == key) known = &k;
     }
+    if (key == login::kLoginAccountsKey) continue;  // the login's range: login/account_range.h
     if (known == nullptr) {
       config.problems.push_back(
           {number, "has the unknown key \"" + shownName(key.substr(0, 40), false) + "\""});
@@ -71,6 +72,8 @@ BulletinConfig parseBulletinConfig(std::string_view bytes) {
       config.targets.push_back({known->format, std::string(value)});
     }
   }
+  std::stable_sort(config.problems.begin(), config.problems.end(),
+                   [](const ConfigProblem& a, const ConfigProblem& b) { return a.line < b.line; });
   return config;
 }
 
@@ -78,17 +81,22 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   krm::writeFileAtomically(path, bytes, kBulletinMode);
 }
 
-int refreshBulletins(const std::filesystem::path& dir, const GameState& state) noexcept {
+BulletinConfig readGameConfig(const std::filesystem::path& dir) {
+  const FileBytes file = readFileBounded(dir, kConfigFile, kTextReadLimit);
+  if (!file.present) return {};
+  return parseBulletinConfig(file.bytes);
+}
+
+int refreshBulletins(const std::filesystem::path& dir, const GameState& state,
+                     std::time_t now) noexcept {
   try {
-    const FileBytes file = readFileBounded(dir, kConfigFile, kTextReadLimit);
-    if (!file.present) return 0;
-    const BulletinConfig config = parseBulletinConfig(file.bytes);
+    const BulletinConfig config = readGameConfig(dir);
     int failed = 0;
     for (const BulletinTarget& t : config.targets) {
       try {
         const std::filesystem::path path = t.path;
         writeFileAtomically(path.is_absolute() ? path : dir / path,
-                            renderStandings(state, t.format));
+                            renderStandings(state, t.format, now));
       } catch (...) {
         ++failed;
       }

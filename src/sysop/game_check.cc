@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/whole_number.h"
+#include "login/account_range.h"
 #include "login/accounts.h"
 #include "robots/roster.h"
 #include "sim/systems.h"
@@ -482,6 +483,15 @@ void checkConfig(const FileBytes& f, Findings& out) {
                    p.text + ", so the door skips it",
                    "write bulletin-text, bulletin-ansi or bulletin-json = FILE"});
   }
+  const login::AccountRangeSetting range = login::parseAccountRange(f.bytes);
+  if (range.problemLine != 0) {
+    out.push_back(
+        {std::string(kConfigFile) + " line " + num(range.problemLine),
+         std::string(login::kLoginAccountsKey) + " " + range.problem +
+             ", so the game keeps the login's accounts " + login::rangeText(range.range),
+         std::string("write ") + login::kLoginAccountsKey +
+             " = LOW-HIGH, with 1 <= LOW <= HIGH <= " + num(login::kHighestLoginAccount)});
+  }
 }
 
 // ---- computer commanders and accounts ------------------------------------------------------
@@ -550,8 +560,51 @@ RobotRoster checkRoster(const GameFiles& files, Findings& out) {
   return roster;
 }
 
-void checkAccounts(const FileBytes& f, const RobotRoster& roster, Findings& out) {
+// The login's accounts against the BBS's user numbers: an account outside the login's range is
+// a number a BBS may hand the door, and a slot held by a number of the range that no account
+// has was taken by a BBS caller (or its account was removed).
+void checkAccountRange(const GameFiles& files, const std::vector<login::Account>& accounts,
+                       Findings& out) {
   using namespace login;
+  const AccountRange range = parseAccountRange(files.config.bytes).range;
+  const std::string rangeName = "the login's accounts " + rangeText(range);
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    const Account& a = accounts[i];
+    if (range.holds(a.number)) continue;
+    out.push_back({std::string(kAccountsFile) + " line " + num(static_cast<long long>(i) + 2),
+                   a.name + " has the account " + num(a.number) + ", outside " + rangeName +
+                       ", so a BBS caller with user number " + num(a.number) + " plays as " +
+                       a.name,
+                   std::string("set ") + kLoginAccountsKey +
+                       " in krm.conf to a range that holds every account and no BBS user "
+                       "number, or remove the name (krm-sysop accounts remove) and add it "
+                       "again"});
+  }
+  const std::optional<GameState> g = playersOf(files);
+  if (!g) return;
+  for (int k = 1; k <= kPlayerSlots; ++k) {
+    const int16_t held = g->players[k].accountId;
+    if (held <= 0 || !range.holds(held)) continue;
+    if (std::any_of(accounts.begin(), accounts.end(),
+                    [&](const Account& a) { return a.number == held; })) {
+      continue;
+    }
+    out.push_back({"players.tnk slot " + num(k),
+                   "holds the account " + num(held) + " of " + rangeName +
+                       ", which no name of accounts.krm has, so the door now turns that BBS "
+                       "caller away and the next registration may take the tank",
+                   std::string("set ") + kLoginAccountsKey +
+                       " in krm.conf above the BBS's highest user number"});
+  }
+}
+
+void checkAccounts(const GameFiles& files, const RobotRoster& roster, Findings& out) {
+  using namespace login;
+  const FileBytes& f = files.accounts;
+  if (!f.present && f.problem.empty()) {
+    checkAccountRange(files, {}, out);
+    return;
+  }
   if (!f.present) {
     if (!f.problem.empty()) {
       out.push_back({kAccountsFile,
@@ -597,6 +650,7 @@ void checkAccounts(const FileBytes& f, const RobotRoster& roster, Findings& out)
                    "krm-sysop accounts remove the name, then add it again with another "
                    "--account"});
   }
+  checkAccountRange(files, parse.accounts, out);
 }
 
 }  // namespace
@@ -620,7 +674,7 @@ std::vector<Finding> checkGame(const GameFiles& files) {
     if (f.name == std::string_view(kStrikeListFile)) checkStrikeList(f, out);
   }
   checkConfig(files.config, out);
-  checkAccounts(files.accounts, checkRoster(files, out), out);
+  checkAccounts(files, checkRoster(files, out), out);
   return out;
 }
 

@@ -15,13 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "login/account_range.h"
 #include "state/records.h"
 #include "state/settings.h"
 
 namespace krm::sysop {
 
 // The optional sysop configuration of a game directory (bulletins, see bulletin.h).
-constexpr const char* kConfigFile = "krm.conf";
+constexpr const char* kConfigFile = login::kGameConfigFile;
 
 struct FileBytes {
   std::string name;          // the file's name in the game directory

@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
   using namespace krm::sysop;
   CLI::App app{
       "krm-sysop: standings, slots, settings and a check of a KRM game directory.\n"
-      "Reads the game under its lock for a moment; only robots add and maint write the\n"
-      "state files, under the game lock as a visit does.",
+      "Reads the game under its lock for a moment; only robots add and remove, free and maint\n"
+      "write the state files, under the game lock as a visit does.",
       "krm-sysop"};
   app.require_subcommand(1);
   ReadOptions read;
@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   const krm::SystemClock clock;
   std::vector<SubcommandRun> runs = {
       addRobotsSubcommands(app, read),
+      addFreeSubcommand(app, read),
       addMaintSubcommand(app, read, clock),
   };
 

@@ -11,64 +11,12 @@
 #include "state/state_files.h"
 #include "state/visit_log.h"
 #include "sysop/bulletin.h"
+#include "sysop/free_slot.h"
 #include "sysop/game_files.h"
+#include "sysop/locked_game.h"
 #include "sysop/roster.h"
 
 namespace krm::sysop {
-
-namespace {
-
-// Commander names by slot; a name a caller already uses gets the slot number after it.
-constexpr std::array<const char*, kPlayerSlots + 1> kRobotNames = {
-    "",       "Patton",  "Rommel",  "Zhukov",  "Guderian", "Montgomery",
-    "Abrams", "Bradley", "Leclerc", "Sherman", "Chaffee"};
-
-CommandResult failure(int code, const std::string& message) {
-  return {code, "", "krm-sysop: " + message + "\n"};
-}
-
-// The game under the exclusive lock: the lock, with the interrupted save finished and the
-// world loaded; empty (and why in r) when a visit holds it or the world cannot be read.
-struct LockedGame {
-  GameLock lock;
-  GameState state;
-};
-
-CommandResult busy(const ReadOptions& opts) {
-  return failure(kExitBusy, "a visit is running in " + opts.dir.string() +
-                                "; try again when it has ended (or wait longer with --wait)");
-}
-
-std::optional<LockedGame> lockGame(const ReadOptions& opts, CommandResult& r) {
-  std::optional<GameLock> lock = GameLock::acquire(opts.dir, opts.waitSeconds);
-  if (!lock) {
-    r = busy(opts);
-    return std::nullopt;
-  }
-  recoverCommit(opts.dir);
-  LockedGame g{std::move(*lock), {}};
-  loadWorld(opts.dir, g.state);
-  return g;
-}
-
-std::string robotName(const GameState& state, int slot) {
-  std::string name = kRobotNames[slot];
-  for (int k = 1; k <= kPlayerSlots; ++k) {
-    if (k != slot && state.names[k] == name) return name + " " + std::to_string(slot);
-  }
-  return name;
-}
-
-template <typename F>
-CommandResult guarded(F&& f) {
-  try {
-    return f();
-  } catch (const IoError& e) {
-    return failure(kExitBusy, e.what());
-  }
-}
-
-}  // namespace
 
 std::string markRobots(const std::string& slotList, const RobotRoster& roster,
                        const GameState& state) {
@@ -116,6 +64,12 @@ CommandResult robotsAddCommand(const ReadOptions& opts, int count, RobotLevel le
     krm::writeFileAtomically(opts.dir / kRobotsFile, formatRoster(roster), kRobotsFileMode);
     g->state.currentPlayer = 0;
     commitFiles(opts.dir, saveImages(g->state));
+    VisitLog log(opts.dir);
+    for (int k : slots) {
+      log.append(LogCaller{0, 0, "krm-sysop robots add"},
+                 "slot " + std::to_string(k) + " seated: \"" + g->state.names[k] + "\", " +
+                     levelName(level) + ", account " + std::to_string(robotAccount(k)));
+    }
     refreshBulletins(opts.dir, g->state);
     return r;
   });
@@ -161,35 +115,45 @@ CommandResult robotsSwitchCommand(const ReadOptions& opts, int slot, bool on) {
   });
 }
 
-CommandResult maintCommand(const ReadOptions& opts, const Clock& clock) {
+CommandResult maintCommand(const ReadOptions& opts, const Clock& clock, std::time_t now) {
   return guarded([&]() -> CommandResult {
     CommandResult r;
     std::optional<LockedGame> g = lockGame(opts, r);
     if (!g) return r;
+    VisitLog log(opts.dir);
+    const LogCaller who{0, 0, "krm-sysop maint"};
+    // Absent callers leave first, so that the turn and the bulletins see their slots free.
+    std::vector<std::string> freed;
+    const BulletinConfig config = readGameConfig(opts.dir);
+    r.out = freeInactive(opts.dir, g->state, config.freeAfterDays, now, freed);
     const int today = clock.now().dayOfMonth;
     if (storedDay(g->state.turn) == today) {
-      r.out = "Today's daily turn has already run (day " + std::to_string(today) +
-              "); nothing to do.\n";
+      if (!freed.empty()) {
+        g->state.currentPlayer = 0;
+        commitFiles(opts.dir, saveImages(g->state));
+        for (const std::string& e : freed) log.append(who, e);
+      }
+      refreshBulletins(opts.dir, g->state, now);
+      r.out += "Today's daily turn has already run (day " + std::to_string(today) +
+               "); the bulletins are written.\n";
       return r;
     }
     const Settings settings = readSettings(opts.dir);
     Random rng(Random::kDoorSeed);
     World world(g->state, settings, rng, clock);
-    VisitLog log(opts.dir);
-    const LogCaller who{0, 0, "krm-sysop maint"};
-    int notes = 0;
     runDailyTurnAndRobots(
         world, opts.dir, [](TurnMark) {},
         [&](std::string_view e) {
           log.append(who, e);
           r.err += "krm-sysop: " + std::string(e) + "\n";
-          ++notes;
         });
+    g->state.currentPlayer = 0;
     commitFiles(opts.dir, saveImages(g->state));
     g->state.turn.pending = false;
+    for (const std::string& e : freed) log.append(who, e);
     log.append(who, "daily turn run");
-    refreshBulletins(opts.dir, g->state);
-    r.out = "Daily turn of day " + std::to_string(today) + " run and saved.\n";
+    refreshBulletins(opts.dir, g->state, now);
+    r.out += "Daily turn of day " + std::to_string(today) + " run and saved.\n";
     return r;
   });
 }

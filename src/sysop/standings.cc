@@ -6,6 +6,7 @@
 
 #include "door/format.h"
 #include "door/output.h"
+#include "state/visit_log.h"
 
 namespace krm::sysop {
 
@@ -39,11 +40,18 @@ std::string cutName(const Standing& s) {
   return shownName(s.name, true).substr(0, kNameWidth);
 }
 
-std::string textBulletin(const std::vector<Standing>& list) {
+// "As of 2026-12-24 20:04"; empty without a time.
+std::string asOfLine(const std::string& stamp) {
+  if (stamp.empty()) return {};
+  return "As of " + stamp.substr(0, 10) + " " + stamp.substr(11, 5);
+}
+
+std::string textBulletin(const std::vector<Standing>& list, const std::string& stamp) {
   std::string out;
   auto line = [&](const std::string& text) { out += text + kLineEnd; };
   line("KRM standings");
   line("=============");
+  if (!stamp.empty()) line(asOfLine(stamp));
   line("");
   if (!list.empty()) {
     line("Rank  " + padRight("Commander", kNameWidth) + "  " + padLeft("Score", kScoreWidth) +
@@ -61,12 +69,13 @@ std::string textBulletin(const std::vector<Standing>& list) {
   return out;
 }
 
-std::string ansiBulletin(const std::vector<Standing>& list) {
+std::string ansiBulletin(const std::vector<Standing>& list, const std::string& stamp) {
   const std::string reset = "\x1b[0m";
   std::string out = reset;
   auto line = [&](const std::string& text) { out += text + reset + kLineEnd; };
   line(ansiColourCode(kWhite) + "KRM standings");
   line(ansiColourCode(kWhite) + std::string(13, kDoubleRule));
+  if (!stamp.empty()) line(ansiColourCode(kCyan) + asOfLine(stamp));
   line("");
   if (!list.empty()) {
     line(ansiColourCode(kCyan) + "Rank  " + padRight("Commander", kNameWidth) + "  " +
@@ -89,9 +98,10 @@ std::string ansiBulletin(const std::vector<Standing>& list) {
   return out;
 }
 
-std::string jsonBulletin(const std::vector<Standing>& list) {
+std::string jsonBulletin(const std::vector<Standing>& list, const std::string& stamp) {
   nlohmann::ordered_json doc;
   doc["commanders"] = list.size();
+  if (!stamp.empty()) doc["updated"] = stamp;
   doc["standings"] = nlohmann::ordered_json::array();
   for (const Standing& s : list) {
     doc["standings"].push_back({{"rank", s.rank},
@@ -129,15 +139,17 @@ std::optional<BulletinFormat> parseBulletinFormat(std::string_view name) {
   return std::nullopt;
 }
 
-std::string renderStandings(const GameState& state, BulletinFormat format) {
+std::string renderStandings(const GameState& state, BulletinFormat format,
+                            std::optional<std::time_t> asOf) {
   const std::vector<Standing> list = rankCommanders(state);
+  const std::string stamp = asOf ? localTimeStamp(*asOf) : std::string();
   switch (format) {
     case BulletinFormat::kText:
-      return textBulletin(list);
+      return textBulletin(list, stamp);
     case BulletinFormat::kAnsi:
-      return ansiBulletin(list);
+      return ansiBulletin(list, stamp);
     case BulletinFormat::kJson:
-      return jsonBulletin(list);
+      return jsonBulletin(list, stamp);
   }
   return {};
 }

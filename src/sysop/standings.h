@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,11 @@ enum class BulletinFormat { kText, kAnsi, kJson };
 
 std::optional<BulletinFormat> parseBulletinFormat(std::string_view name);
 
-std::string renderStandings(const GameState& state, BulletinFormat format);
+// With asOf, the bulletin says when it was written, in the local time zone: the text and ANSI
+// forms in a line "As of 2026-12-24 20:04" under the title, the JSON form in a key "updated"
+// ("2026-12-24T20:04:16+01:00", after "commanders").
+std::string renderStandings(const GameState& state, BulletinFormat format,
+                            std::optional<std::time_t> asOf = std::nullopt);
 
 // The name as the tools show it (see above); bulletin = true also replaces "|" and "@".
 std::string shownName(std::string_view name, bool bulletin);

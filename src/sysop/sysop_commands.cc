@@ -6,6 +6,7 @@
 #include "sysop/bulletin.h"
 #include "sysop/game_check.h"
 #include "sysop/game_files.h"
+#include "sysop/owner_check.h"
 #include "sysop/robots_commands.h"
 #include "sysop/roster.h"
 
@@ -87,7 +88,12 @@ CommandResult checkCommand(const ReadOptions& read) {
   CommandResult r;
   const std::optional<GameFiles> files = readFiles(read, r);
   if (!files) return r;
-  const std::vector<Finding> findings = checkGame(*files);
+  std::vector<Finding> findings = checkGame(*files);
+  try {
+    for (Finding& f : checkOwnership(readOwnership(read.dir))) findings.push_back(std::move(f));
+  } catch (const IoError& e) {
+    return failure(kExitBusy, e.what());
+  }
   for (const Finding& f : findings) r.out += findingLine(f) + "\n";
   r.exitCode = findings.empty() ? 0 : kExitFindings;
   return r;

@@ -4,16 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "sim/systems.h"
+#include "state/codecs.h"
+#include "state/random.h"
 #include "support/test_world.h"
+#include "support/world_builder.h"
 
 namespace krm::test {
 namespace {
@@ -387,6 +394,132 @@ TEST(DamageControl, EndOfVisitAtThePromptEndsTheOrder) {
     mustFinish([&r] { r.run("M"); });
     EXPECT_EQ(r.me().sysCannon, 5);
     EXPECT_EQ(r.me().repairsToday, 1);
+  }
+}
+
+// A repair order given as runs of keys must leave the tank, and end, exactly as the same keys
+// typed one by one at the prompt, screens and all.
+struct KeysCase {
+  std::string name;
+  std::function<void(PlayerRecord&, Settings&)> setup;  // on ALICE at her base, standing still
+  std::vector<RepairKeys> keys;
+};
+
+void expectSameAsTyped(const KeysCase& c) {
+  SCOPED_TRACE(c.name);
+  RepairWorld typed;
+  RepairWorld given;
+  for (RepairWorld* r : {&typed, &given}) {
+    r->w.door.idleLimitSeconds = 0;
+    r->me().baseX = 100;
+    r->me().baseY = 99;
+    r->me().speed = 0;
+    c.setup(r->me(), r->w.settings);
+  }
+  std::string keys;
+  for (const RepairKeys& run : c.keys)
+    keys.append(static_cast<size_t>(std::max(run.count, 0)), run.key);
+  typed.run(keys);
+  const bool typedWhole = typed.w.term.keysLeft() == 0 && !typed.w.door.session.sessionOver;
+  const bool givenWhole = typeRepairKeys(given.w.ctx, given.me(), c.keys);
+  EXPECT_EQ(givenWhole, typedWhole);
+  EXPECT_TRUE(encodePlayersFile(given.w.state) == encodePlayersFile(typed.w.state))
+      << "the player records differ";
+  for (const TankSystem& s : kTankSystems) {
+    EXPECT_EQ(given.me().*s.level, typed.me().*s.level) << s.repairKey;
+  }
+  EXPECT_EQ(given.me().repairsToday, typed.me().repairsToday);
+  EXPECT_EQ(given.w.term.output(), "");
+}
+
+TEST(RepairKeys, RunsOfKeysLeaveTheTankAsTheTypedKeysDo) {
+  auto levels = [](uint8_t level) {
+    return [level](PlayerRecord& p, Settings&) { setAllLevels(p, level); };
+  };
+  const std::vector<KeysCase> cases = {
+      {"a few raises and Q", levels(3), {{'M', 2}, {'R', 1}, {'Q', 1}}},
+      {"every raise of the capacity, no Q", levels(3), {{'C', 3}}},  // capacity: 3 x 1.5 = 5
+      {"more keys than the capacity", levels(2), {{'E', 9}}},
+      {"the keys run out at a prompt", levels(2), {{'E', 2}}},
+      {"Q first aborts", levels(2), {{'Q', 1}}},
+      {"only keys the prompt does not offer: the dead line aborts", levels(2), {{'x', 2}}},
+      {"Q first, then more keys", levels(2), {{'Q', 1}, {'M', 1}}},
+      {"lower case and keys the prompt does not offer",
+       levels(2),
+       {{'m', 2}, {'x', 3}, {'\r', 1}, {'Q', 1}}},
+      {"raises above the full level are taken back", levels(10), {{'M', 40}, {'Q', 1}}},
+      {"levels at 255 with far higher full levels",
+       [](PlayerRecord& p, Settings& s) {
+         setAllLevels(p, 255);
+         p.sysRadar = 250;
+         for (const TankSystem& t : kTankSystems) s[t.fullLevel] = 30000;
+         s[Setting::baseRepairTenths] = 32767;
+       },
+       {{'R', 3000}, {'M', 3000}, {'Q', 1}}},
+      {"the same, the keys as many as the capacity",
+       [](PlayerRecord& p, Settings& s) {
+         setAllLevels(p, 200);
+         p.sysDamageControl = 9;
+         for (const TankSystem& t : kTankSystems) s[t.fullLevel] = 30000;
+         s[Setting::baseRepairTenths] = 1000;
+       },
+       {{'C', 500}, {'M', 400}}},
+      {"systems above full levels, one negative, lowered one a pass",
+       [](PlayerRecord& p, Settings& s) {
+         setAllLevels(p, 20);
+         p.sysDamageControl = 40;
+         s[Setting::maxCannon] = 3;
+         s[Setting::maxRadar] = -5;
+         s[Setting::maxTracking] = 200;
+         s[Setting::baseRepairTenths] = 100;
+       },
+       {{'I', 300}, {'M', 50}, {'R', 30}, {'Q', 1}}},
+      {"no capacity at the base",
+       [](PlayerRecord& p, Settings& s) {
+         setAllLevels(p, 3);
+         s[Setting::baseRepairTenths] = -40;
+         (void)p;
+       },
+       {{'M', 1}}},
+      {"refused: repairs already in progress",
+       [](PlayerRecord& p, Settings&) { p.repairsToday = 1; },
+       {{'M', 1}}},
+      {"refused: damage control destroyed",
+       [](PlayerRecord& p, Settings&) { p.sysDamageControl = 0; },
+       {{'M', 1}}},
+  };
+  for (const KeysCase& c : cases) expectSameAsTyped(c);
+}
+
+TEST(RepairKeys, RandomOrdersOnRandomTanksMatchTheTypedKeys) {
+  Random rng(20261229);
+  const std::string offered = "MDERINTCSQ";
+  for (int round = 0; round < 300; ++round) {
+    KeysCase c;
+    c.name = "round " + std::to_string(round);
+    std::array<int, kSystemCount + 1> values{};
+    for (int& v : values) v = rng.random(4) == 0 ? 255 : rng.random(40);
+    std::array<int, kSystemCount> full{};
+    for (int& f : full) {
+      const int kind = rng.random(4);
+      f = kind == 0 ? 30000 : kind == 1 ? rng.random(30) - 5 : 1 + rng.random(300);
+    }
+    const int factor = rng.random(5) == 0 ? -10 : rng.random(200);
+    c.setup = [values, full, factor](PlayerRecord& p, Settings& s) {
+      for (size_t i = 0; i < kTankSystems.size(); ++i) {
+        p.*kTankSystems[i].level = static_cast<uint8_t>(values[i]);
+        s[kTankSystems[i].fullLevel] = static_cast<int16_t>(full[i]);
+      }
+      if (p.sysDamageControl == 0)
+        p.sysDamageControl = static_cast<uint8_t>(1 + values[kSystemCount]);
+      s[Setting::baseRepairTenths] = static_cast<int16_t>(factor);
+    };
+    const int runs = 1 + rng.random(4);
+    for (int k = 0; k < runs; ++k) {
+      c.keys.push_back({offered[static_cast<size_t>(rng.random(static_cast<int>(offered.size())))],
+                        rng.random(3) == 0 ? 1 : 1 + rng.random(120)});
+    }
+    expectSameAsTyped(c);
   }
 }
 

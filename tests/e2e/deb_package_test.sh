@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a sysop gets it: cpack -G DEB in the build directory makes it, its
 # contents and dependencies are what they should be, and the programs of an unpacked copy
-# set up a game, check it, show its standings, and every command has a manual page that man
+# set up a game, check it, show its standings, the servers answer --help and run the login
+# beside them, and every command has a manual page that man
 # renders without a warning.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,7 +26,8 @@ deb=${debs[0]}
 
 # Contents.
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's#^\./#/#' >"$work/contents"
-commands=(krm krm-init krm-newgame krm-door krm-cp437 krm-sysop krm-login)
+commands=(krm krm-init krm-newgame krm-door krm-cp437 krm-sysop krm-login krm-telnet-serve
+  krm-web-serve)
 expected=(/usr/share/krm/tankcfg.cfg /usr/share/krm/credits.tnk /usr/share/krm/opening.tnk
   /usr/share/krm/Instruct.tnk /usr/share/doc/krm/README.md /usr/share/doc/krm/LICENSE
   /usr/share/krm/web-serve.sh /usr/share/krm/telnet-serve.sh /usr/share/krm/serve-common.sh
@@ -72,11 +74,42 @@ for sub in scores list show check settings; do
   "$bin/krm-sysop" "$sub" --help >/dev/null || fail "krm-sysop $sub --help"
 done
 [ "$(printf '\262' | "$bin/krm-cp437")" = "▓" ] || fail "krm-cp437 of the package"
+# The servers answer --help, also through their old names in share/krm.
+for server in krm-telnet-serve krm-web-serve; do
+  "$bin/$server" --help >"$work/help.out" 2>&1 || fail "$server --help: $(cat "$work/help.out")"
+  grep -q "^  $server \[-p PORT\]" "$work/help.out" || fail "$server --help: $(cat "$work/help.out")"
+  old=$root/usr/share/krm/${server#krm-}.sh
+  "$old" --help 2>&1 | grep -q "^  $server \[-p PORT\]" || fail "$old --help"
+done
 set +e
 "$bin/krm-door" >/dev/null 2>&1
 status=$?
 set -e
 [ "$status" -eq 2 ] || fail "krm-door without arguments gave $status, not 2"
+
+# The installed server runs the login beside it, not another one earlier on the PATH.
+if command -v socat >/dev/null && [ -x /usr/sbin/telnetd ] && command -v node >/dev/null; then
+  mkdir -p "$work/decoy"
+  printf '#!/bin/sh\necho a decoy login\n' >"$work/decoy/krm-login"
+  cp "$work/decoy/krm-login" "$work/decoy/krm"
+  chmod 755 "$work/decoy/krm-login" "$work/decoy/krm"
+  port=$(free_port)
+  env -u KRM_BIN -u KRM_LOGIN_BIN -u KRM_CP437_BIN PATH="$work/decoy:$PATH" \
+    "$bin/krm-telnet-serve" -p "$port" "$work/game" >"$work/serve.log" 2>&1 &
+  served=$!
+  for ((i = 0; i < 100; i++)); do
+    port_listening "$port" && break
+    sleep 0.1
+  done
+  status=0
+  node "$here/telnet_client.mjs" "$port" "$work/called" --ttype ansi 'expect:Commander name >' ||
+    status=$?
+  kill "$served"
+  wait "$served" 2>/dev/null || true
+  [ "$status" = 0 ] || fail "the installed telnet server ran $(cat "$work/called")"
+else
+  echo "note: socat, telnetd or node is missing: the installed server is not started"
+fi
 
 # Every page renders without a warning.
 for c in "${commands[@]}"; do

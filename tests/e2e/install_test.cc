@@ -174,6 +174,8 @@ TEST_F(Installed, PutsEveryFileWhereTheSysopLooksForIt) {
       {"bin/krm-cp437", true},
       {"bin/krm-sysop", true},
       {"bin/krm-login", true},
+      {"bin/krm-telnet-serve", true},
+      {"bin/krm-web-serve", true},
       {"share/krm/telnet-serve.sh", true},
       {"share/krm/web-serve.sh", true},
       {"share/krm/serve-common.sh", false},
@@ -193,6 +195,8 @@ TEST_F(Installed, PutsEveryFileWhereTheSysopLooksForIt) {
       {"share/man/man6/krm-cp437.6", false},
       {"share/man/man6/krm-sysop.6", false},
       {"share/man/man6/krm-login.6", false},
+      {"share/man/man6/krm-telnet-serve.6", false},
+      {"share/man/man6/krm-web-serve.6", false},
       {"share/doc/krm/README.md", false},
       {"share/doc/krm/LICENSE", false},
   };
@@ -395,12 +399,57 @@ TEST_F(Installed, FilterHandsOnAPromptWithoutWaitingForMore) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The servers as installed commands
+
+TEST_F(Installed, ServersAnswerHelpAndNameThePackagesTheyLack) {
+  // A PATH of everything but the servers' tools, as on a machine without them.
+  const fs::path bare = tree().path() / "bare-path";
+  fs::create_directories(bare);
+  for (const char* dir : {"/usr/bin", "/bin"}) {
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name == "websocketd" || name == "socat") continue;
+      std::error_code ignored;
+      fs::create_symlink(e.path(), bare / name, ignored);
+    }
+  }
+  ASSERT_EQ(newGame("games/served").exitCode, 0);
+  const std::string game = shellQuoted((tree().path() / "games/served").string());
+  struct Case {
+    const char* command;
+    const char* package;
+  };
+  for (const Case& c : {Case{"krm-web-serve", "websocketd"}, Case{"krm-telnet-serve", "socat"}}) {
+    SCOPED_TRACE(c.command);
+    for (const char* option : {"--help", "-h"}) {
+      const RunResult help = runShell(shellQuoted(bin(c.command)) + " " + option);
+      EXPECT_EQ(help.exitCode, 0) << help.err;
+      EXPECT_EQ(help.err, "");
+      EXPECT_NE(help.out.find(std::string(c.command) + " [-p PORT]"), std::string::npos)
+          << help.out;
+    }
+    const RunResult wrong = runShell(shellQuoted(bin(c.command)) + " --no-such-option");
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_NE(wrong.err.find(std::string(c.command) + " [-p PORT]"), std::string::npos)
+        << wrong.err;
+
+    const RunResult missing = runShell("PATH=" + shellQuoted(bare.string()) + " " +
+                                       shellQuoted(bin(c.command)) + " " + game);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find(std::string("apt-get install ") + c.package), std::string::npos)
+        << missing.err;
+    EXPECT_EQ(missing.err.find("scripts/"), std::string::npos) << missing.err;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // Manual pages
 
 TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
   if (runShell("command -v man").exitCode != 0) GTEST_SKIP() << "man is not installed";
   for (const std::string page :
-       {"krm.6", "krm-init.6", "krm-newgame.6", "krm-door.6", "krm-cp437.6", "krm-sysop.6"}) {
+       {"krm.6", "krm-init.6", "krm-newgame.6", "krm-door.6", "krm-cp437.6", "krm-sysop.6",
+        "krm-telnet-serve.6", "krm-web-serve.6"}) {
     SCOPED_TRACE(page);
     const fs::path p = prefix() / "share/man/man6" / page;
     const RunResult r =

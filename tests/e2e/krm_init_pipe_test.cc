@@ -16,9 +16,9 @@ using InitRun = test::ShellRun;
 // Runs krm-init in the game directory with the given bytes on its standard input; standard
 // output and error go to files outside the game directory. A program that waits for ever on
 // an input that has ended is stopped after a minute (exit code 124).
-InitRun runInit(const GameDir& game, const std::string& input) {
+InitRun runInit(const GameDir& game, const std::string& input, const std::string& args = "") {
   return test::runShell("cd " + test::shellQuoted(game.path().string()) + " && timeout 60 " +
-                            test::shellQuoted(KRM_INIT_BIN),
+                            test::shellQuoted(KRM_INIT_BIN) + args,
                         input);
 }
 
@@ -58,6 +58,32 @@ TEST(KrmInitProgram, MissingSettingsEndWithErrorTwoAndOneLine) {
   ASSERT_FALSE(r.err.empty());
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   EXPECT_FALSE(game.exists("players.tnk"));
+}
+
+// krm-init takes no argument: its help, or any other argument, prints the usage and leaves the
+// game as it was, even with the answer Y waiting on its input.
+TEST(KrmInitProgram, AnArgumentGivesTheUsageAndChangesNothing) {
+  struct Case {
+    const char* args;
+    int exitCode;
+    bool usageOnStandardOutput;
+  };
+  for (const Case& c : {Case{" --help", 0, true}, Case{" -h", 0, true}, Case{" -x", 2, false},
+                        Case{" .", 2, false}, Case{" --help Y", 2, false}, Case{" ''", 2, false}}) {
+    SCOPED_TRACE(c.args);
+    GameDir game;
+    game.copyDefault("tankcfg.cfg");
+    const InitRun r = runInit(game, "Y", c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    const std::string& usage = c.usageOnStandardOutput ? r.out : r.err;
+    EXPECT_NE(usage.find("usage: krm-init"), std::string::npos) << usage;
+    if (!c.usageOnStandardOutput) {
+      EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(r.out.find("Resetting"), std::string::npos) << r.out;
+    EXPECT_FALSE(game.exists("players.tnk"));
+    EXPECT_FALSE(game.exists("krm.lck"));
+  }
 }
 
 }  // namespace

@@ -75,4 +75,8 @@ wait_for "$pane" 'typed-42'
 # Typed keys echo again, and output lines start at the left edge again.
 screen_text "$pane" | grep -qx 'typed-42' || fail "output after the visit is not back to normal"
 grep -q . "$work/demo/names.tnk" || fail "the commander's name was not saved"
+# The demo game needs one commander, and its help says so.
+help=$(tr -d '\r\001' <"$work/demo/Instruct.tnk" | sed 's/\x03[0-7]//g' | tr '\n' ' ')
+grep -qF 'game starts once 1 commander has joined.' <<<"$help" ||
+  fail "the demo game's help does not say that one commander starts it"
 echo "PASS: play command on a UTF-8 terminal"

@@ -1,6 +1,7 @@
 // The real programs, started as a BBS or a sysop would start them: over pipes and over a
 // pseudo-terminal, in a temporary game directory.
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -91,6 +92,49 @@ TEST_F(ProgramsTest, MissingParameterEndsWithoutFiles) {
   EXPECT_EQ(f.exitCode, 0);
   EXPECT_EQ(f.out, "Missing parameter!\r\n");
   for (const char* name : kStateFiles) EXPECT_FALSE(dir.exists(name)) << name;
+}
+
+// A drop file is read by name from wherever the BBS says; a FIFO there (no writer ever comes)
+// or a directory must end the start as a missing file does, not hang the node.
+TEST_F(ProgramsTest, ADropFileThatIsNoPlainFileIsRefusedAtOnce) {
+  GameDir drops;
+  ASSERT_EQ(::mkfifo((drops / "DOOR32.SYS").c_str(), 0600), 0);
+  std::filesystem::create_directory(drops / "DOOR.SYS");
+  for (const char* name : {"DOOR32.SYS", "DOOR.SYS"}) {
+    const std::string path = (drops / name).string();
+    Finished f = runPiped(dir.path(), KRM_BIN, {"--drop-file=" + path}, "");
+    EXPECT_EQ(f.exitCode, 2) << name << " (-1: still running after 25 s)";
+    EXPECT_EQ(f.err, "krm: cannot read the drop file " + path + ": not a regular file\n") << name;
+    EXPECT_EQ(f.out, "") << name;
+  }
+}
+
+// The game's own files are read by name too: a FIFO in place of one ends the visit with an
+// error at once, or counts as a missing screen, and never makes the caller wait for ever.
+TEST_F(ProgramsTest, AGameFileThatIsAFifoNeverHangsTheVisit) {
+  struct Case {
+    const char* name;
+    int exitCode;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"tankcfg.cfg", 101, "krm: run-time error 101 (open tankcfg.cfg): not a regular file\n"},
+      {"players.tnk", 101, "krm: run-time error 101 (open players.tnk): not a regular file\n"},
+      {"map.tnk", 101, "krm: run-time error 101 (open map.tnk): not a regular file\n"},
+      {"opening.tnk", 0, ""},
+  };
+  for (const Case& c : cases) {
+    resetGame();
+    std::filesystem::remove(dir / c.name);
+    ASSERT_EQ(::mkfifo((dir / c.name).c_str(), 0600), 0) << c.name;
+    Finished f = runPiped(dir.path(), KRM_BIN, {"5", "80", "60", "tty", "Rex"}, " Y");
+    EXPECT_EQ(f.exitCode, c.exitCode) << c.name << " (-1: still running after 25 s)";
+    EXPECT_EQ(f.err, c.err) << c.name;
+    std::filesystem::remove(dir / c.name);
+    if (c.exitCode == 0 || c.name == std::string("tankcfg.cfg")) {
+      dir.copyDefault(c.name);  // the next reset makes the others
+    }
+  }
 }
 
 TEST_F(ProgramsTest, MissingStateFileIsARunTimeErrorTwo) {

@@ -548,6 +548,244 @@ TEST(SharedGame, KillsAmongConcurrentVisitsLoseNoCommittedOrderAndRunEachTurnOnc
 }
 
 // ---------------------------------------------------------------------------------------
+// Orders while another caller types.
+
+// The line an order ends with when another's commit changed what it showed, at 80 columns.
+constexpr const char* kDroppedStart =
+    "Another commander's order changed the battlefield while you gave yours: it is\r\n"
+    "dropped, sir, and nothing of it is kept.\r\n";
+
+// A visit at its menu, prompt by prompt, with the time each order's keys took to bring the
+// menu back.
+struct AtTheMenu {
+  AtTheMenu(const GameDir& dir, int account, const std::string& name)
+      : child(dir.path(), KRM_BIN, caller(account, name)) {}
+  // Answers the opening pauses until the menu; false when it never came.
+  bool start() {
+    const std::optional<size_t> at = pausesUntil(child, "Choice > ");
+    if (at) read = *at;
+    return at.has_value();
+  }
+  // Types keys once text has shown after what was read so far; false when it never did.
+  bool after(const std::string& text, const std::string& keys) {
+    const std::optional<size_t> at = child.waitFor(text, read, 20);
+    if (!at) return false;
+    read = *at;
+    child.send(keys);
+    return true;
+  }
+  // Keys, then the time until the next menu; a negative time when it never came.
+  double untilMenu(const std::string& keys) {
+    const auto start = Clock::now();
+    child.send(keys);
+    const std::optional<size_t> at = child.waitFor("Choice > ", read, 20);
+    if (!at) return -1;
+    read = *at;
+    return secondsSince(start);
+  }
+  // A course order answered prompt by prompt; the seconds from its first key to the menu.
+  double course(int heading, int speed) {
+    const auto start = Clock::now();
+    if (!after("", "C") || !after("Aborts) >", threeDigits(heading) + "\r") ||
+        !after("Aborts) >", std::to_string(speed) + "\r")) {
+      return -1;
+    }
+    if (!child.waitFor("Choice > ", read, 20)) return -1;
+    read = *child.waitFor("Choice > ", read, 0);
+    return secondsSince(start);
+  }
+  int quit() {
+    child.send("QY");
+    child.closeInput();
+    return child.finish();
+  }
+  Child child;
+  size_t read = 0;
+};
+
+TEST(OrdersWhileOthersType, ACallerAtTheCoursePromptKeepsNobodyWaiting) {
+  GameDir dir;
+  writeGame(dir, threeCommanders(), static_cast<int16_t>(today()));
+  AtTheMenu alpha(dir, 101, "ALPHA");
+  AtTheMenu bravo(dir, 102, "BRAVO");
+  ASSERT_TRUE(alpha.start()) << alpha.child.output();
+  ASSERT_TRUE(bravo.start()) << bravo.child.output();
+
+  // ALPHA starts a course order and sits at the course prompt for three seconds.
+  ASSERT_TRUE(alpha.after("", "C"));
+  ASSERT_TRUE(alpha.child.waitFor("Aborts) >", alpha.read, 20)) << alpha.child.output();
+  const auto sat = Clock::now();
+  const double status = bravo.untilMenu("T");
+  const double course = bravo.course(270, 3);
+  EXPECT_GE(status, 0) << bravo.child.output();
+  EXPECT_LT(status, 0.3) << "BRAVO's T waited for ALPHA's typing";
+  EXPECT_GE(course, 0) << bravo.child.output();
+  EXPECT_LT(course, 0.3) << "BRAVO's course order waited for ALPHA's typing";
+  std::this_thread::sleep_for(std::chrono::seconds(3) - (Clock::now() - sat));
+  ASSERT_TRUE(alpha.after("Aborts) >", "045\r")) << alpha.child.output();
+  ASSERT_TRUE(alpha.after("Aborts) >", "10\r")) << alpha.child.output();
+  ASSERT_TRUE(alpha.child.waitFor("Choice > ", alpha.read, 20)) << alpha.child.output();
+  EXPECT_EQ(alpha.quit(), 0);
+  EXPECT_EQ(bravo.quit(), 0);
+  for (const AtTheMenu* v : {&alpha, &bravo}) {
+    EXPECT_EQ(v->child.output().find("waiting"), std::string::npos) << v->child.output();
+    EXPECT_EQ(v->child.output().find(kDroppedStart), std::string::npos) << v->child.output();
+  }
+
+  GameState after;
+  loadWorld(dir.path(), after);
+  EXPECT_EQ(after.players[1].heading, 45);
+  EXPECT_EQ(after.players[1].targetSpeed, 10);
+  EXPECT_EQ(after.players[2].heading, 270);
+  EXPECT_EQ(after.players[2].targetSpeed, 3);
+}
+
+struct StrikeClash {
+  const char* name;
+  int freeSlots;  // strike slots left free before the two launches
+  bool dropped;   // the second launch found every trajectory taken
+};
+
+class TwoLaunchesAtOnce : public ::testing::TestWithParam<StrikeClash> {};
+
+TEST_P(TwoLaunchesAtOnce, TheLaterCommitTakesAnotherSlotOrIsDropped) {
+  const StrikeClash& c = GetParam();
+  GameDir dir;
+  GameState world = threeCommanders();
+  for (int slot = 1; slot <= kStrikeSlots - c.freeSlots; ++slot) {
+    world.strikes[slot] = world.strikes[1];
+  }
+  writeGame(dir, world, static_cast<int16_t>(today()));
+  AtTheMenu alpha(dir, 101, "ALPHA");
+  AtTheMenu bravo(dir, 102, "BRAVO");
+  ASSERT_TRUE(alpha.start()) << alpha.child.output();
+  ASSERT_TRUE(bravo.start()) << bravo.child.output();
+
+  // ALPHA aims at (60,60) and is asked whether it is sure; BRAVO launches meanwhile.
+  ASSERT_TRUE(alpha.after("", "B"));
+  ASSERT_TRUE(alpha.after("Aborts.) >", "60\r")) << alpha.child.output();
+  ASSERT_TRUE(alpha.after("Aborts.) >", "60\r")) << alpha.child.output();
+  ASSERT_TRUE(alpha.after("Are you sure", "")) << alpha.child.output();
+  const double launch = bravo.untilMenu("B70\r70\rY");
+  EXPECT_GE(launch, 0) << bravo.child.output();
+  EXPECT_LT(launch, 0.3) << "BRAVO's launch waited for ALPHA's answer";
+  ASSERT_TRUE(alpha.after("(Y/N) > ", "Y"));
+  ASSERT_TRUE(alpha.child.waitFor("Choice > ", alpha.read, 20)) << alpha.child.output();
+  const std::string out = alpha.child.output().substr(alpha.read);
+  EXPECT_EQ(out.find(kDroppedStart) != std::string::npos, c.dropped) << out;
+  EXPECT_EQ(alpha.quit(), 0);
+  EXPECT_EQ(bravo.quit(), 0);
+
+  GameState after;
+  loadWorld(dir.path(), after);
+  std::map<int, int> missiles;  // owner -> strike slot
+  for (int slot = 1; slot <= kStrikeSlots; ++slot) {
+    if (after.strikes[slot].kind == kStrikeMissile) {
+      EXPECT_TRUE(missiles.emplace(after.strikes[slot].owner, slot).second) << slot;
+    }
+  }
+  ASSERT_TRUE(missiles.contains(2));
+  EXPECT_EQ(after.strikes[missiles[2]].x, 70);
+  EXPECT_EQ(after.players[2].abmsLeft, world.players[2].abmsLeft - 1);
+  EXPECT_EQ(missiles.contains(1), !c.dropped);
+  EXPECT_EQ(after.players[1].abmLaunchedToday, c.dropped ? 0 : 1);
+  EXPECT_EQ(after.players[1].abmsLeft, world.players[1].abmsLeft - (c.dropped ? 0 : 1));
+  if (!c.dropped) {
+    EXPECT_EQ(after.strikes[missiles[1]].x, 60);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, TwoLaunchesAtOnce,
+                         ::testing::Values(StrikeClash{"TwoFree", 2, false},
+                                           StrikeClash{"OneFree", 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OrdersWhileOthersType, AMineClusterLaidMeanwhileIsKeptAndTheOtherAvoidsItsCells) {
+  GameDir dir;
+  GameState world = threeCommanders();
+  // ALPHA and BRAVO stand side by side in a pocket of twelve open cells; the rest of their
+  // mine area is rock, so their clusters must fall on the same few cells.
+  constexpr uint8_t kRock = 100;
+  world.map.cells.fill(kRock);
+  for (int x = 95; x <= 100; ++x) {
+    for (int y = 98; y <= 99; ++y) world.map.set(x, y, kGroundLight);
+  }
+  world.players[1].speed = world.players[1].targetSpeed = 0;
+  world.players[2].tankX = 101;
+  world.players[2].tankY = 100;
+  writeGame(dir, world, static_cast<int16_t>(today()));
+  AtTheMenu alpha(dir, 101, "ALPHA");
+  AtTheMenu bravo(dir, 102, "BRAVO");
+  ASSERT_TRUE(alpha.start()) << alpha.child.output();
+  ASSERT_TRUE(bravo.start()) << bravo.child.output();
+
+  ASSERT_TRUE(alpha.after("", "M"));
+  ASSERT_TRUE(alpha.after("(Y/N) >", "")) << alpha.child.output();
+  const double mines = bravo.untilMenu("MY");
+  EXPECT_GE(mines, 0) << bravo.child.output();
+  EXPECT_LT(mines, 0.3) << "BRAVO's mines waited for ALPHA's answer" << bravo.child.output();
+  GameState between;
+  loadWorld(dir.path(), between);
+  ASSERT_TRUE(alpha.after("", "Y"));
+  ASSERT_TRUE(alpha.child.waitFor("Choice > ", alpha.read, 20)) << alpha.child.output();
+  EXPECT_NE(alpha.child.output().find("Area mined, sir!"), std::string::npos);
+  EXPECT_EQ(alpha.quit(), 0);
+  EXPECT_EQ(bravo.quit(), 0);
+
+  GameState after;
+  loadWorld(dir.path(), after);
+  int bravoCells = 0;
+  int alphaCells = 0;
+  for (int x = 95; x <= 100; ++x) {
+    for (int y = 98; y <= 99; ++y) {
+      const uint8_t was = between.map.at(x, y);
+      const uint8_t now = after.map.at(x, y);
+      if (was == 22) {
+        ++bravoCells;
+        EXPECT_EQ(now, 22) << "BRAVO's mine at (" << x << "," << y << ") was laid over";
+      }
+      if (now == 21) ++alphaCells;
+    }
+  }
+  EXPECT_GE(bravoCells, 4);
+  EXPECT_GE(alphaCells, std::min(4, 12 - bravoCells));
+  EXPECT_EQ(after.players[1].mines, world.players[1].mines - 1);
+  EXPECT_EQ(after.players[2].mines, world.players[2].mines - 1);
+}
+
+TEST(OrdersWhileOthersType, TheLastSlotTakenMeanwhileTurnsTheSlowerNewCommanderAway) {
+  GameDir dir;
+  GameState world = threeCommanders();
+  for (int slot = 5; slot <= kPlayerSlots; ++slot) {
+    seat(world, slot, 300 + slot, "K" + std::to_string(slot), 15 * slot, 15 * slot);
+  }
+  writeGame(dir, world, static_cast<int16_t>(today()));
+
+  // Echo is offered the last slot and types slowly; Foxtrot takes it meanwhile.
+  AtTheMenu echo(dir, 105, "Echo");
+  ASSERT_TRUE(echo.after("[PAUSE]", " "));
+  ASSERT_TRUE(echo.after("(Y/N)", "Y"));
+  ASSERT_TRUE(echo.after("name > ", "")) << echo.child.output();
+  AtTheMenu foxtrot(dir, 106, "Foxtrot");
+  ASSERT_TRUE(foxtrot.after("[PAUSE]", " "));
+  ASSERT_TRUE(foxtrot.after("(Y/N)", "Y"));
+  ASSERT_TRUE(foxtrot.after("name > ", "FOXTROT\r")) << foxtrot.child.output();
+  ASSERT_TRUE(foxtrot.child.waitFor("Choice > ", foxtrot.read, 20)) << foxtrot.child.output();
+  echo.child.send("ECHO\r");
+  echo.child.closeInput();
+  EXPECT_EQ(echo.child.finish(), 0);
+  EXPECT_NE(echo.child.output().find("Sorry, but all player slots are full."), std::string::npos)
+      << echo.child.output();
+  EXPECT_EQ(foxtrot.quit(), 0);
+
+  GameState after;
+  loadWorld(dir.path(), after);
+  EXPECT_EQ(after.players[4].accountId, 106);
+  EXPECT_EQ(after.names[4], "FOXTROT");
+  for (int slot = 1; slot <= kPlayerSlots; ++slot) EXPECT_NE(after.players[slot].accountId, 105);
+}
+
+// ---------------------------------------------------------------------------------------
 // All-or-nothing saves.
 
 // What the game directory holds right after a kill, before any program has recovered it.

@@ -10,18 +10,22 @@ here=$(cd "$(dirname "$0")" && pwd)
 need_tool tmux
 need_tool socat
 need_tool telnet
+need_tool node
+need_tool pgrep
 [ -x /usr/sbin/telnetd ] || skip "/usr/sbin/telnetd is not installed (scripts/setup.sh installs it)"
 need_env KRM_BIN KRM_INIT_BIN KRM_LOGIN_BIN KRM_SYSOP_BIN KRM_SOURCE_DIR
 
 work=$(mktemp -d)
 TMUX_SOCKET=krm-telnet-$$
 server=""
+others=()
 cleanup() {
+  local pid
   tm kill-server 2>/dev/null || true
-  if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-  fi
+  for pid in $server "${others[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$work" 2>/dev/null && break; sleep 0.2; done
 }
 trap cleanup EXIT
@@ -36,6 +40,19 @@ bash "$KRM_SOURCE_DIR/scripts/telnet-serve.sh" -N -a 0.0.0.0 "$work/game" 2>"$wo
   status=$?
 [ "$status" = 2 ] && grep -qF 'listens on 127.0.0.1 alone' "$work/refused" ||
   fail "-N with another address was not refused"
+
+# Root serves no game of another user: its visits would leave files that user cannot use.
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+  make_game "$work/theirs"
+  chown -R nobody "$work/theirs"
+  for server in telnet web; do
+    status=0
+    timeout 10 bash "$KRM_SOURCE_DIR/scripts/$server-serve.sh" -p "$(free_port)" "$work/theirs" \
+      >/dev/null 2>"$work/theirs.err" || status=$?
+    [ "$status" = 1 ] && grep -qF "belongs to nobody; run krm-$server-serve as that user" \
+      "$work/theirs.err" || fail "root served another user's game: $(cat "$work/theirs.err")"
+  done
+fi
 
 port=$(free_port)
 KRM_BIN=$KRM_BIN KRM_LOGIN_BIN=$KRM_LOGIN_BIN \
@@ -54,10 +71,12 @@ awk -v p="$hex" '$2 == "0100007F:" p && $4 == "0A" { found = 1 } END { exit !fou
   fail "the server does not listen on 127.0.0.1 alone"
 
 # login SESSION NAME PASSWORD: a telnet client in a tmux session of its own gives a name and a
-# password; pane is its pane.
+# password; pane is its pane. It reports a BBS terminal type, so the door's bytes reach it as
+# they are (a UTF-8 type gets them through krm-cp437, which turns the door's form feeds into
+# clearing the screen: below, the scripted client checks both).
 login() {
   tm new-session -d -s "$1" -x 90 -y 50 \
-    "env -i PATH=$PATH HOME=$work TERM=xterm telnet 127.0.0.1 $port; echo telnet-ended; sleep 30"
+    "env -i PATH=$PATH HOME=$work TERM=ansi telnet 127.0.0.1 $port; echo telnet-ended; sleep 30"
   pane=$1:0.0
   wait_for "$pane" 'Commander name >'
   tm send-keys -t "$pane" "$2" Enter
@@ -105,9 +124,122 @@ done
 wait_for "$pane" 'Too many tries; goodbye.' 30
 wait_for "$pane" 'telnet-ended' 20
 [ "$(grep -c 'visit start' "$work/game/krm.log")" = 1 ] || fail "a wrong password reached krm"
-grep -qF '"Wire Runner": login failed: wrong password' "$work/game/krm.log" ||
-  fail "the failure is not in the visit log"
+grep -qF '"Wire Runner": login failed: wrong password from 127.0.0.1' "$work/game/krm.log" ||
+  fail "the failure, with the caller's address, is not in the visit log"
 cmp -s "$work/players.after" "$work/game/players.tnk" || fail "players.tnk changed after a refusal"
+
+# serve PORT LOG OPTIONS...: another server on the game, listening when it returns.
+serve() {
+  local port=$1 log=$2 i
+  shift 2
+  KRM_BIN=$KRM_BIN KRM_LOGIN_BIN=$KRM_LOGIN_BIN \
+    bash "$KRM_SOURCE_DIR/scripts/telnet-serve.sh" -p "$port" "$@" "$work/game" >"$log" 2>&1 &
+  others+=($!)
+  for ((i = 0; i < 100; i++)); do
+    port_listening "$port" && return 0
+    kill -0 "${others[-1]}" 2>/dev/null || { cat "$log" >&2; fail "the server did not start"; }
+    sleep 0.1
+  done
+  fail "nothing listens on port $port"
+}
+# telnetd_count PID: the telnetd processes of the server script PID (each runs its visit
+# script, which lives in the server's own work directory).
+telnetd_count() {
+  local socat dir
+  socat=$(pgrep -P "$1" -x socat) || { echo 0; return; }
+  dir=$(tr '\0' '\n' <"/proc/$socat/cmdline" | grep -o '/tmp/krm-telnet\.[A-Za-z0-9]*' | head -1)
+  [ -n "$dir" ] || { echo 0; return; }
+  pgrep -c -f "^/usr/sbin/telnetd .*$dir/" || true
+}
+
+# The cap: with the default ten visits at once held by silent callers, an eleventh connection
+# is told so and closed at once, and no eleventh telnetd starts.
+port2=$(free_port)
+serve "$port2" "$work/server2.log"
+held=()
+for ((i = 0; i < 10; i++)); do
+  exec {fd}<>"/dev/tcp/127.0.0.1/$port2"
+  held+=("$fd")
+done
+sleep 1
+started=$SECONDS
+status=0
+timeout 10 socat -u "TCP4:127.0.0.1:$port2" - >"$work/eleventh" 2>/dev/null || status=$?
+[ "$status" != 124 ] || fail "an eleventh connection was kept open"
+((SECONDS - started <= 3)) || fail "an eleventh connection took $((SECONDS - started)) s to close"
+grep -qF 'All 10 lines are busy; please call again later.' "$work/eleventh" ||
+  fail "an eleventh caller was not told why: $(cat -v "$work/eleventh")"
+count=$(telnetd_count "${others[-1]}")
+[ "$count" -le 10 ] || fail "$count telnetd processes for 10 visits at once"
+grep -qF 'turned away' "$work/server2.log" || fail "the refusal is not in the server's log"
+for fd in "${held[@]}"; do exec {fd}<&-; done
+
+# The deadline of the negotiation and the login: a caller who never answers telnetd's
+# questions, and one who stops at the name prompt, are cut off when it passes; a line then
+# serves the next caller.
+port3=$(free_port)
+serve "$port3" "$work/server3.log" -c 2 -l 3
+started=$SECONDS
+status=0
+timeout 15 socat -u "TCP4:127.0.0.1:$port3" - >"$work/silent" 2>/dev/null &
+silent=$!
+node "$here/telnet_client.mjs" "$port3" "$work/idle" --ttype xterm 'expect:Commander name >' \
+  closed || fail "a caller idle at the name prompt was not cut off"
+wait "$silent" || status=$?
+[ "$status" != 124 ] || fail "a silent connection was kept open past the deadline"
+((SECONDS - started <= 8)) || fail "the deadline of 3 s took $((SECONDS - started)) s"
+grep -qF 'No login within 3 seconds' "$work/idle" || fail "the idle caller was not told why"
+[ "$(telnetd_count "${others[-1]}")" = 0 ] || fail "a telnetd outlived its deadline"
+pgrep -f "krm-login --dir $work/game" >/dev/null && fail "a login outlived its deadline"
+grep -qF 'no login within 3 seconds' "$work/server3.log" || fail "the drop is not in the server's log"
+# The deadline ends with the login: an admitted caller plays on past it.
+node "$here/telnet_client.mjs" "$port3" "$work/next" --ttype xterm 'expect:Commander name >' \
+  'send:Wire Runner\r' 'expect:Password >' 'send:secret 99\r' 'expect:Welcome, commander' wait:4 \
+  menu send:Q 'expect:Are you sure? (Y/N)' send:Y 'expect:+++ Saving +++' closed ||
+  fail "an admitted caller did not play on past the deadline"
+grep -qF 'No login within' "$work/next" && fail "an admitted caller was cut off"
+
+# The character set of each caller, from the terminal type the client reports: the local
+# map's ground shading arrives as code page 437 bytes (B0 to B2) or as UTF-8 (E2 96 91 to 93).
+# Without a reported type (telnetd then says "network") the server's -u decides.
+sed -i '2s/^2{/1{/' "$work/game/tankcfg.cfg"  # the full menu, and so the map, for one commander
+port4=$(free_port)
+serve "$port4" "$work/server4.log"
+port5=$(free_port)
+serve "$port5" "$work/server5.log" -u
+n=0
+while read -r server_port ttype want; do
+  n=$((n + 1))
+  type_option=()
+  [ "$ttype" = - ] || type_option=(--ttype "$ttype")
+  node "$here/telnet_client.mjs" "$server_port" "$work/map.$n" "${type_option[@]}" \
+    'expect:Commander name >' 'send:Wire Runner\r' 'expect:Password >' 'send:secret 99\r' \
+    menu send:L 'expect:Start X:' menu send:Q 'expect:Are you sure? (Y/N)' send:Y closed ||
+    fail "terminal type $ttype: the visit did not reach the map"
+  bytes=$(od -An -v -t x1 "$work/map.$n" | tr -s ' \n' ' ')
+  case $want in
+    cp437)
+      [[ $bytes =~ \ b[012]\  && ! $bytes =~ \ e2\ 96\ 9[123] ]] ||
+        fail "terminal type $ttype (port $server_port) did not get code page 437"
+      ;;
+    utf8)
+      [[ $bytes =~ \ e2\ 96\ 9[123] ]] && iconv -f UTF-8 -t UTF-8 "$work/map.$n" >/dev/null 2>&1 ||
+        fail "terminal type $ttype (port $server_port) did not get UTF-8"
+      ;;
+  esac
+done <<CASES
+$port4 SyncTERM cp437
+$port4 NetRunner cp437
+$port4 ANSI cp437
+$port4 xterm utf8
+$port4 xterm-256color utf8
+$port4 linux utf8
+$port4 screen utf8
+$port4 tmux-256color utf8
+$port4 - cp437
+$port5 - utf8
+$port5 SyncTERM cp437
+CASES
 
 kill "$server"
 wait "$server" 2>/dev/null || true

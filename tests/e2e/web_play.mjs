@@ -135,7 +135,7 @@ try {
   if (!text.includes("+++ Saving +++")) fail("the visit did not save");
   if (text.includes(PASSWORD)) fail("the password was shown");
   if (!/Course\s+90 degrees/.test(course())) fail("the ordered course 90 is not stored");
-  if (!readFileSync(path.join(game, "accounts.krm"), "utf8").includes("Web Tester\t1\t")) {
+  if (!readFileSync(path.join(game, "accounts.krm"), "utf8").includes("Web Tester\t20000\t")) {
     fail("the new commander is not in accounts.krm");
   }
 

@@ -63,15 +63,30 @@ CHROMIUM=$chromium KRM_SYSOP_BIN=$KRM_SYSOP_BIN KRM_CP437_BIN=$KRM_CP437_BIN \
   "$work/game" "$shot" || { cat "$work/server.log" >&2; fail "the browser test failed"; }
 [ -s "$shot" ] || fail "no screenshot"
 
-# upgrade PORT ORIGIN: the HTTP status of a WebSocket handshake
+# upgrade PORT ORIGIN [HOST]: the HTTP status of a WebSocket handshake, with the Host header
+# a browser sends for HOST (by default the address it connects to). An accepted one is cut
+# after two seconds, by when the 101 has come.
 upgrade() {
-  curl -s -o /dev/null -w '%{http_code}' --max-time 5 --http1.1 \
+  curl -s -o /dev/null -w '%{http_code}' --max-time 2 --http1.1 \
     -H 'Connection: Upgrade' -H 'Upgrade: websocket' -H 'Sec-WebSocket-Version: 13' \
     -H 'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==' -H "Origin: $2" \
-    "http://127.0.0.1:$1/visit" || true
+    -H "Host: ${3:-127.0.0.1:$1}" "http://127.0.0.1:$1/visit" || true
 }
 code=$(upgrade "$port" "http://evil.example")
 [ "$code" = 403 ] || fail "a WebSocket from another origin got $code, not 403"
+# The origins the server really serves, and a DNS rebinding: a page of evil.example whose name
+# now points at 127.0.0.1 sends Host and Origin alike, both naming evil.example.
+while IFS='|' read -r origin host want what; do
+  code=$(upgrade "$port" "$origin" "$host")
+  [ "$code" = "$want" ] || fail "$what ($origin, Host $host) got $code, not $want"
+done <<CASES
+http://127.0.0.1:$port|127.0.0.1:$port|101|the page's own origin
+http://localhost:$port|localhost:$port|101|the page loaded as localhost
+http://evil.example:$port|evil.example:$port|403|a rebound name
+http://evil.example|evil.example|403|a rebound name on port 80
+https://127.0.0.1:$port|127.0.0.1:$port|403|the right host over the wrong scheme
+http://127.0.0.1:$((port + 1))|127.0.0.1:$port|403|another port of this machine
+CASES
 
 # One visit at a time: while a caller sits at the login, a second connection is refused.
 port2=$(free_port)
@@ -90,6 +105,26 @@ code=$(upgrade "$port2" "http://127.0.0.1:$port2")
 kill "$first" 2>/dev/null || true
 wait "$first" 2>/dev/null || true
 [ "$code" = 429 ] || [ "$code" = 503 ] || fail "a connection beyond the cap got $code"
+# A proxy's public origin, named with -o, is accepted besides the server's own; a rebound
+# name still is not.
+port4=$(free_port)
+serve "$port4" "$work/server4.log" \
+  -o https://krm.example.org,http://play.example.net:8000,any.example.net
+while IFS='|' read -r origin host want what; do
+  code=$(upgrade "$port4" "$origin" "$host")
+  [ "$code" = "$want" ] || fail "$what ($origin, Host $host) got $code, not $want"
+done <<CASES
+https://krm.example.org|krm.example.org|101|the proxy's origin
+http://play.example.net:8000|play.example.net:8000|101|a second proxy origin with its port
+http://127.0.0.1:$port4|127.0.0.1:$port4|101|the server's own origin beside the proxy's
+http://krm.example.org|krm.example.org|403|the proxy's host over plain http
+http://play.example.net:8001|play.example.net:8001|403|the second proxy's host on another port
+http://evil.example:$port4|evil.example:$port4|403|a rebound name
+https://any.example.net:9443|any.example.net:9443|101|a proxy origin of any scheme and port
+http://any.example.net|any.example.net|101|a proxy origin of any scheme and port
+CASES
+grep -qF 'https://krm.example.org' "$work/server4.log" || fail "the start line names no origins"
+
 # TLS through websocketd's own options: the page and the WebSocket over https with a
 # self-signed certificate, the origin still checked, and no plain http on that port.
 if command -v openssl >/dev/null 2>&1; then

@@ -300,5 +300,59 @@ TEST_F(DoorStartTest, TheOldCommandLineIsHandedOnUntouched) {
   }
 }
 
+// The login's accounts and a BBS's user numbers are kept apart: a number of the login's range
+// reaches the door only through krm-login, which says so with --from-login.
+TEST_F(DoorStartTest, ABbsCallerIsNeverSeatedOnALoginAccount) {
+  GameDir other;
+  struct Case {
+    const char* what;
+    const char* conf;  // krm.conf, "" for none
+    std::vector<std::string> args;
+    bool seated;
+  };
+  const std::string drop = (other / "DOOR32.SYS").string();
+  const Case cases[] = {
+      {"a command line in the default range", "", {"20001", "80", "60", "tty", "Rex"}, false},
+      {"a drop file in the default range", "", {"--drop-file=" + drop}, false},
+      {"the highest login account", "", {"32757", "80", "60", "tty", "Rex"}, false},
+      {"a BBS number below the range", "", {"19999", "80", "60", "tty", "Rex"}, true},
+      {"krm-login's caller", "", {"--from-login", "20001", "80", "60", "tty", "Rex"}, true},
+      {"krm-login's caller of an older file",
+       "",
+       {"--from-login", "7", "80", "60", "tty", "Rex"},
+       true},
+      {"the sysop's range", "login-accounts = 100-200\n", {"150", "80", "60", "tty", "Rex"}, false},
+      {"above the sysop's range",
+       "login-accounts = 100-200\n",
+       {"20001", "80", "60", "tty", "Rex"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    std::filesystem::remove(dir / kVisitLogFile);
+    std::filesystem::remove(dir / "krm.conf");
+    if (*c.conf != '\0') dir.write("krm.conf", c.conf);
+    other.write("DOOR32.SYS", door32("20001", "Rex", "60", "0", "3"));
+    const int code = visit(kJoinAndQuit, c.args);
+    const std::vector<std::string> events = logged();
+    ASSERT_FALSE(events.empty());
+    if (c.seated) {
+      EXPECT_EQ(code, 0);
+      EXPECT_NE(events.back().find("visit end: quit"), std::string::npos) << events.back();
+      continue;
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out().find("Sorry, that user number belongs to one of this game's own logins; "
+                         "please tell the sysop."),
+              std::string::npos)
+        << out();
+    EXPECT_NE(events.back().find("visit end: a login account's number from a BBS"),
+              std::string::npos)
+        << events.back();
+    EXPECT_EQ(dir.read(kPlayersFile).substr(0, 2), std::string(2, '\0'));  // nobody seated
+  }
+}
+
 }  // namespace
 }  // namespace krm::test

@@ -1,6 +1,7 @@
 // Whole visits in one process that share their game: re-reading what another visit committed,
-// messages delivered within the visit, the order cancelled for a waiting commander, and the
-// end-of-visit save that writes nothing when nothing changed.
+// messages delivered within the visit, an order typed without the game lock and committed on
+// the world as another visit's commit left it, and the end-of-visit save that writes nothing
+// when nothing changed.
 #include "game/game_session.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,15 @@
 #include <vector>
 
 #include "door/buffered_terminal.h"
+#include "door/notice.h"
+#include "game/shared_order.h"
 #include "game/visit.h"
 #include "state/codecs.h"
+#include "state/game_lock.h"
 #include "state/state_files.h"
-#include "state/visit_locks.h"
 #include "support/fake_clock.h"
 #include "support/game_dir.h"
 #include "support/scripted_terminal.h"
-#include "support/timed_caller.h"
 #include "support/visit_files.h"
 
 namespace krm::test {
@@ -207,44 +209,59 @@ TEST_F(SharedVisitTest, WhatTheCallerWasToldIsOutBeforeTheCommit) {
   EXPECT_EQ(*watch.sentBeforeCommit, *direct.sentBeforeCommit);
 }
 
-struct StalledOrderCase {
+TEST_F(SharedVisitTest, AnOrderBeingTypedLeavesTheGameFreeAndIsKept) {
+  // While the caller types the course, another program asks for the game lock.
+  std::optional<bool> lockFree;
+  KeysWithEvent term(" C090\r5\rQY", 4,
+                     [&] { lockFree = GameLock::acquire(dir.path(), 0).has_value(); });
+  ASSERT_EQ(visit(term), 0);
+  ASSERT_TRUE(lockFree.has_value());
+  EXPECT_TRUE(*lockFree) << "the game was locked while the door waited for a key";
+  EXPECT_EQ(saved().players[1].heading, 90) << visible(term.output());
+  EXPECT_EQ(saved().players[1].targetSpeed, 5);
+}
+
+// Another visit commits while the caller is typing a course order.
+struct ClashCase {
   const char* name;
-  bool somebodyWaits;
-  double stallSeconds;
-  bool cancelled;
+  std::function<void(GameState&)> otherOrder;
+  bool dropped;  // the course order saw a world that the other's commit changed
 };
 
-class StalledOrder : public SharedVisitTest,
-                     public ::testing::WithParamInterface<StalledOrderCase> {};
+class CommitMeanwhile : public SharedVisitTest, public ::testing::WithParamInterface<ClashCase> {};
 
-TEST_P(StalledOrder, IsCancelledOnlyWhenItKeepsAWaitingCommanderOverTheLimit) {
-  const StalledOrderCase& c = GetParam();
-  LockFile waiter(dir.path(), kWaitFile);
-  if (c.somebodyWaits) waiter.holdShared();
-
-  // A course of 90 degrees whose speed the caller types only after a long pause. Every key
-  // comes a moment after its prompt, as a caller types (none is there for a screen's key poll).
-  TimedCaller term(clock);
-  for (char k : std::string(" C090\r")) term.key(k, 0.1);
-  term.key('5', c.stallSeconds);
-  for (char k : std::string("\rQY")) term.key(k, 0.1);
+TEST_P(CommitMeanwhile, KeepsBothOrdersUnlessTheCallerWasShownWhatChanged) {
+  const ClashCase& c = GetParam();
+  GameState other;
+  auto otherVisit = [&] {
+    loadWorld(dir.path(), other);
+    c.otherOrder(other);
+    commitFiles(dir.path(), saveImages(other));
+  };
+  KeysWithEvent term(" C090\r5\rQY", 4, otherVisit);
   ASSERT_EQ(visit(term), 0);
 
-  const bool toldCancelled =
-      term.output.find("Another commander waited too long") != std::string::npos;
-  EXPECT_EQ(toldCancelled, c.cancelled) << visible(term.output);
+  const std::string& out = term.output();
+  const std::string droppedLine = wrapNotice(kOrderDroppedLine, 80)[0];
+  EXPECT_EQ(out.find(droppedLine) != std::string::npos, c.dropped) << visible(out);
   const GameState after = saved();
+  // The other's order is never lost.
+  EXPECT_EQ(after.names[2], other.names[2]);
+  EXPECT_EQ(after.players[2], other.players[2]);
   const PlayerRecord& me = after.players[1];
-  EXPECT_EQ(me.heading, c.cancelled ? world.players[1].heading : 90) << visible(term.output);
-  EXPECT_EQ(me.targetSpeed, c.cancelled ? world.players[1].targetSpeed : 5);
-  EXPECT_NE(term.output.find("+++ Saving +++"), std::string::npos);
+  EXPECT_EQ(me.heading, c.dropped ? other.players[1].heading : 90) << visible(out);
+  EXPECT_EQ(me.targetSpeed, c.dropped ? other.players[1].targetSpeed : 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StalledOrder,
-    ::testing::Values(StalledOrderCase{"WaiterOverTheLimit", true, kOrderLimitSeconds + 5, true},
-                      StalledOrderCase{"WaiterWithinTheLimit", true, kOrderLimitSeconds - 5, false},
-                      StalledOrderCase{"NobodyWaits", false, kOrderLimitSeconds + 60, false}),
+    Cases, CommitMeanwhile,
+    ::testing::Values(
+        // Nothing the course order showed: it is typed again on the new world and kept.
+        ClashCase{"AnotherCommanderRenamed", [](GameState& g) { g.names[2] = "BRAVO2"; }, false},
+        ClashCase{"AnotherTankTurned", [](GameState& g) { g.players[2].heading = 270; }, false},
+        // The caller was shown the heading that changed: the order is dropped.
+        ClashCase{"TheCallersHeadingChanged", [](GameState& g) { g.players[1].heading = 200; },
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -60,7 +60,9 @@ TEST(AccountsFile, RoundTripsAndFindsFreeNumbers) {
   EXPECT_TRUE(back.accounts[1].lockedBySysop);
   EXPECT_EQ(back.accounts[1].lockedUntil, 99);
   EXPECT_EQ(renderAccounts(back.accounts), bytes);
-  EXPECT_EQ(freeAccountNumber(list), 2);
+  EXPECT_EQ(freeAccountNumber(list, 1, 9), 2);
+  EXPECT_EQ(freeAccountNumber(list, 3, 4), 4);
+  EXPECT_EQ(freeAccountNumber(list, 3, 3), std::nullopt);
   EXPECT_EQ(findAccount(list, "wire runner"), &list[1]);
   EXPECT_EQ(findAccount(list, "nobody"), nullptr);
 }

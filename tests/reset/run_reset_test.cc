@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/io_error.h"
 #include "door/session.h"
 #include "reset/reset.h"
+#include "robots/roster.h"
 #include "state/codecs.h"
 #include "state/game_lock.h"
-#include "base/io_error.h"
 #include "state/random.h"
 #include "state/records.h"
 #include "state/settings.h"
@@ -139,6 +140,7 @@ TEST_P(ConfirmedReset, WritesTheEightFilesOfANewGame) {
   // Nothing half-written is left over from the commit.
   std::set<std::string> want(kStateFiles.begin(), kStateFiles.end());
   want.insert("tankcfg.cfg");
+  want.insert("krm.log");  // the reset's own line
   EXPECT_EQ(entries(dir.path()), withLockFile(want));
 }
 
@@ -321,6 +323,51 @@ TEST_F(RunReset, ConfirmedResetLeavesNoRemainsOfAnInterruptedSave) {
   EXPECT_FALSE(dir.exists("commit.tnk.tmp"));
   EXPECT_EQ(dir.read("players.tnk").size(), 390u);
   EXPECT_EQ(dir.read("message.tnk"), std::string(4150, '\0'));
+}
+
+// The sysop chose the computer commanders of robots.cfg: the new game seats them again in
+// their slots, says so, and keeps the roster as it was (levels and off included).
+TEST_F(RunReset, SeatsTheComputerCommandersOfTheRosterAgain) {
+  writeOldGame();
+  const std::string roster =
+      "# KRM computer commanders: SLOT LEVEL on|off\n3 easy on\n7 normal off\n";
+  dir.write(kRobotsFile, roster);
+  EXPECT_EQ(run("Y"), 0);
+  const std::string out = term.output();
+  EXPECT_NE(out.find("\r\nComputer commanders of robots.cfg seated again: slots 3, 7\r\n"
+                     "Are you sure"),
+            std::string::npos)
+      << visible(out);
+  GameState loaded;
+  decodePlayersFile(dir.read("players.tnk"), loaded);
+  decodeNamesFile(dir.read("names.tnk"), loaded);
+  for (int k = 1; k <= kPlayerSlots; ++k) {
+    const bool robot = k == 3 || k == 7;
+    EXPECT_EQ(loaded.players[k].accountId, robot ? robotAccount(k) : 0) << k;
+    EXPECT_EQ(loaded.names[k].empty(), !robot) << k;
+  }
+  EXPECT_EQ(loaded.names[3], "Zhukov");
+  EXPECT_EQ(loaded.names[7], "Bradley");
+  EXPECT_EQ(dir.read(kRobotsFile), roster);
+  const RobotRoster read = readRoster(dir.path());
+  for (const RobotEntry& e : read.entries) EXPECT_TRUE(seated(loaded, e)) << e.slot;
+}
+
+// The reset is the sysop's act, and krm.log keeps it, computer commanders included; a reset
+// that was declined writes no line.
+TEST_F(RunReset, ALogLineForAConfirmedResetOnly) {
+  writeOldGame();
+  EXPECT_EQ(run("N"), 0);
+  EXPECT_FALSE(dir.exists("krm.log"));
+  dir.write(kRobotsFile, "2 normal on\n");
+  term.takeOutput();
+  EXPECT_EQ(run("Y"), 0);
+  const std::string log = dir.read("krm.log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(log.find(" \"krm-init\": reset: a new game; computer commanders of robots.cfg "
+                     "seated again in slots 2\n"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

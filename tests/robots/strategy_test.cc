@@ -82,7 +82,7 @@ TEST(NormalLevel, RepairsWeaponsAndSensorsFirstWithinTheCapacity) {
   f.view.own.sysCannon = 8;
   f.view.own.sysRadar = 9;
   const Orders o = normalOrders(f.view, f.rules, f.rng);
-  EXPECT_EQ(o.repairs, (std::vector<char>{'M', 'M', 'R'}));
+  EXPECT_EQ(o.repairs, (std::vector<RepairKeys>{{'M', 2}, {'R', 1}}));
   f.view.own.repairsToday = 1;
   EXPECT_TRUE(normalOrders(f.view, f.rules, f.rng).repairs.empty());
 }

@@ -73,7 +73,7 @@ TEST(RobotOrders, TheCommandsLimitsRefuseWhatACallerCouldNotDo) {
   EXPECT_EQ(applyOrders(w.ctx, tooFast), "course");
   Orders ok;
   ok.course = CourseOrder{45, 5};
-  ok.repairs = {'M'};
+  ok.repairs = {{'M', 1}};
   me.sysCannon = 3;
   EXPECT_EQ(applyOrders(w.ctx, ok), "");
   EXPECT_EQ(me.heading, 45);

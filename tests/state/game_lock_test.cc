@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/io_error.h"
 #include "support/game_dir.h"
@@ -132,6 +133,39 @@ TEST(GameLockTest, AWaitEndsAsSoonAsTheHolderLetsGo) {
   EXPECT_TRUE(lock.has_value());
   EXPECT_GE(waited, 0.15);
   EXPECT_LT(waited, 5.0);
+}
+
+TEST(GameLockTest, WaitingProcessesGetTheLockInTheOrderTheyAsked) {
+  test::GameDir dir;
+  Holder holder(dir.path());
+  ASSERT_TRUE(holder.gotLock());
+  // Five processes ask one after the other while the lock is held; each notes its turn in a
+  // file once it has the lock, and keeps it a moment, as an order's commit does.
+  const std::string turns = (dir / "turns").string();
+  std::vector<pid_t> waiters;
+  for (int i = 0; i < 5; ++i) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::optional<GameLock> lock = GameLock::acquire(dir.path(), 30);
+      if (!lock) _exit(1);
+      const int fd = ::open(turns.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+      const char turn = static_cast<char>('0' + i);
+      if (fd < 0 || ::write(fd, &turn, 1) != 1) _exit(2);
+      ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      _exit(0);
+    }
+    waiters.push_back(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+  }
+  holder.killHard();  // the waiters hold the holder's pipe too: it would never see its end
+  for (const pid_t pid : waiters) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(dir.read("turns"), "01234");
 }
 
 TEST(GameLockTest, ASecondLockInTheSameProcessIsRefused) {

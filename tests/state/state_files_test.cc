@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "state/codecs.h"
 #include "base/io_error.h"
+#include "state/codecs.h"
 #include "support/game_dir.h"
 
 namespace krm {
@@ -593,6 +593,52 @@ TEST(CommitTest, ADiskFullPartWayLeavesTheOldFiles) {
 
 // A visit killed at any moment of its save: after recovery the directory holds one save's
 // files, never a mix.
+TEST(CommitTest, KillNineDuringOneFileSavesLeavesTheOldOrTheNewFileWhole) {
+  const std::vector<FileImage> a = saveImages(makeWorld(27));
+  const std::vector<FileImage> b = saveImages(makeWorld(28));
+  const std::vector<FileImage> onlyPlayersA = {a[3]};
+  const std::vector<FileImage> onlyPlayersB = {b[3]};
+  std::mt19937 gen(78);
+  for (int round = 0; round < 20; ++round) {
+    test::GameDir dir;
+    writeImages(dir, a);
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(progress[0]);
+      try {
+        for (int i = 0;; ++i) {
+          commitFiles(dir.path(), i % 2 == 0 ? onlyPlayersB : onlyPlayersA);
+          if (write(progress[1], "s", 1) != 1) _exit(1);
+        }
+      } catch (...) {
+        _exit(1);
+      }
+    }
+    close(progress[1]);
+    char c;
+    for (int i = 0; i < 1 + round % 3; ++i) ASSERT_EQ(read(progress[0], &c, 1), 1);
+    const auto oneSave = (std::chrono::steady_clock::now() - started) / (1 + round % 3);
+    std::this_thread::sleep_for(oneSave * static_cast<int>(gen() % 100) / 100);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(progress[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process failed on its own";
+
+    recoverCommit(dir.path());
+    EXPECT_EQ(listDir(dir.path()), namesOf(a)) << "round " << round;
+    const std::string players = dir.read("players.tnk");
+    EXPECT_TRUE(players == a[3].bytes || players == b[3].bytes) << "round " << round;
+    std::vector<FileImage> others(a.begin(), a.end());
+    others.erase(others.begin() + 3);
+    expectFiles(dir, others, "round " + std::to_string(round));
+  }
+}
+
 TEST(CommitTest, KillNineDuringSavesNeverMixesTwoStates) {
   const std::vector<FileImage> a = saveImages(makeWorld(25));
   const std::vector<FileImage> b = saveImages(makeWorld(26));

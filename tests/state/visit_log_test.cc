@@ -65,6 +65,40 @@ TEST(VisitLogLine, OneLineWhateverTheName) {
             stamp + " node 1 account 7 \"R\": visit end: run-time error: a b\n");
 }
 
+// C1 controls, raw or in UTF-8, would drive a sysop's terminal from the log as C0 ones would.
+TEST(VisitLogLine, EightBitControlsAreShownNotSent) {
+  const std::string stamp = "2026-12-24T20:04:16+00:00";
+  const std::string head = stamp + " node 1 account 7 ";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string event;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"raw CSI",
+       "\x9B"
+       "31m",
+       "x", "\"\\x9B31m\": x"},
+      {"raw C1 bounds", "\x80\x9F", "x", "\"\\x80\\x9F\": x"},
+      {"UTF-8 CSI",
+       "a\xC2\x9B"
+       "2J",
+       "x", "\"a\\xC2\\x9B2J\": x"},
+      {"UTF-8 NEL", "\xC2\x85", "x", "\"\\xC2\\x85\": x"},
+      {"UTF-8 C1 bounds", "\xC2\x80\xC2\x9F", "x", "\"\\xC2\\x80\\xC2\\x9F\": x"},
+      // Printable letters above 127 stay as they are, in UTF-8 and in code page 437.
+      {"UTF-8 letters", "\xC2\xA0\xC3\xA9", "x", "\"\xC2\xA0\xC3\xA9\": x"},
+      {"code page 437 letters", "\x82\xA0", "x", "\"\\x82\xA0\": x"},
+      {"a lone lead byte", "\xC2", "x", "\"\xC2\": x"},
+      {"in the event", "R", "join: slot 2 as \"\x9B\xC2\x85\x1B\"",
+       "\"R\": join: slot 2 as \"\\x9B\\xC2\\x85\\x1B\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(logLine(stamp, {1, 7, c.name}, c.event), head + c.line + "\n") << c.what;
+  }
+}
+
 TEST(VisitLog, AppendsToWhatIsThereAndSurvivesATruncation) {
   test::GameDir dir;
   dir.write(kVisitLogFile, "older line\n");

@@ -30,7 +30,7 @@ TEST(SysopAccounts, AddListLockUnlockResetRemove) {
   Accounts a;
   test::ShellRun r = a.run("add 'Wire Runner'", "secret99\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "added Wire Runner as account 1\n");
+  EXPECT_EQ(r.out, "added Wire Runner as account 20000\n");  // the login's first
   r = a.run("add Rex --account 40", "rex-pass\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(login::passwordMatches(a.get("rex").hash, "rex-pass"));
@@ -39,7 +39,7 @@ TEST(SysopAccounts, AddListLockUnlockResetRemove) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "lock: Rex\n");
   r = a.run("list");
-  EXPECT_EQ(r.out, "1\tWire Runner\topen\t0 failed\n40\tRex\tlocked\t0 failed\n");
+  EXPECT_EQ(r.out, "20000\tWire Runner\topen\t0 failed\n40\tRex\tlocked\t0 failed\n");
 
   // Unlock ends the sysop's lock and one after failures alike.
   login::AccountsRead read = login::readAccounts(a.dir.path());
@@ -59,7 +59,8 @@ TEST(SysopAccounts, AddListLockUnlockResetRemove) {
   EXPECT_EQ(a.run("list").out, "40\tRex\topen\t0 failed\n");
   const std::string log = a.dir.read("krm.log");
   EXPECT_NE(log.find("account 40 \"Rex\": krm-sysop accounts lock\n"), std::string::npos);
-  EXPECT_NE(log.find("account 1 \"Wire Runner\": krm-sysop accounts remove\n"), std::string::npos);
+  EXPECT_NE(log.find("account 20000 \"Wire Runner\": krm-sysop accounts remove\n"),
+            std::string::npos);
 }
 
 TEST(SysopAccounts, RefusalsSayWhyAndLeaveTheFileAsItWas) {
@@ -73,12 +74,14 @@ TEST(SysopAccounts, RefusalsSayWhyAndLeaveTheFileAsItWas) {
   };
   const Case cases[] = {
       {"add REX", "another1\n", 1, "krm-sysop: a commander is already called Rex\n"},
-      {"add Max --account 1", "another1\n", 1, "krm-sysop: account 1 belongs to Rex\n"},
+      {"add Max --account 20000", "another1\n", 1, "krm-sysop: account 20000 belongs to Rex\n"},
       {"add 'Bad;Name'", "another1\n", 2,
        "krm-sysop: A name has letters, digits, '-' and '_' only.\n"},
       {"add Max", "", 2, "krm-sysop: no password given (or the two differ)\n"},
       {"add Max", "short\n", 2, "krm-sysop: A password has 6 characters at least.\n"},
       {"lock Nobody", "", 1, "krm-sysop: no commander is called Nobody\n"},
+      {"add Max --account 32758", "another1\n", 2,
+       "krm-sysop: account 32758 is a computer commander's (32758 to 32767)\n"},
   };
   for (const Case& c : cases) {
     const test::ShellRun r = a.run(c.args, c.input);

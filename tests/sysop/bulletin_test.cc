@@ -8,10 +8,14 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "game/visit.h"
 #include "state/state_files.h"
+#include "state/visit_log.h"
 #include "support/fake_clock.h"
 #include "support/scripted_terminal.h"
+#include "sysop/last_seen.h"
 #include "sysop_game.h"
 
 namespace krm::sysop {
@@ -100,13 +104,56 @@ TEST_F(DoorBulletinTest, AVisitRewritesEveryBulletinFromTheSavedGame) {
                  "bulletin-json = " +
                      (with.dir / "www/scores.json").string() + "\n");
   with.dir.write("scores.asc", "yesterday's standings");
+  const std::time_t before = std::time(nullptr);
   visit(with);
+  const std::time_t after = std::time(nullptr);
   const GameState s = saved(with);
-  EXPECT_EQ(with.dir.read("scores.asc"), renderStandings(s, BulletinFormat::kText));
-  EXPECT_EQ(with.dir.read("scores.ans"), renderStandings(s, BulletinFormat::kAnsi));
-  EXPECT_EQ(with.dir.read("www/scores.json"), renderStandings(s, BulletinFormat::kJson));
+  // Each bulletin says when it was written: the time of the visit's end.
+  const auto json = nlohmann::json::parse(with.dir.read("www/scores.json"));
+  ASSERT_TRUE(json.contains("updated")) << json.dump();
+  const std::optional<std::time_t> updated = parseLogStamp(json["updated"].get<std::string>());
+  ASSERT_TRUE(updated) << json.dump();
+  EXPECT_GE(*updated, before);
+  EXPECT_LE(*updated, after);
+  EXPECT_EQ(with.dir.read("scores.asc"), renderStandings(s, BulletinFormat::kText, *updated));
+  EXPECT_EQ(with.dir.read("scores.ans"), renderStandings(s, BulletinFormat::kAnsi, *updated));
+  EXPECT_EQ(with.dir.read("www/scores.json"), renderStandings(s, BulletinFormat::kJson, *updated));
   // The standings of the saved game, ECHO first.
   EXPECT_NE(with.dir.read("scores.asc").find("   1  ECHO"), std::string::npos);
+}
+
+// The date line of each form, for a fixed time in the local time zone.
+TEST(DatedBulletin, EachFormSaysWhenItWasWritten) {
+  SysopGame g;
+  const std::time_t t = 1798560000;  // some evening at the end of 2026
+  const std::string stamp = localTimeStamp(t);
+  const std::string shown = stamp.substr(0, 10) + " " + stamp.substr(11, 5);
+  const std::string text = renderStandings(g.world, BulletinFormat::kText, t);
+  const std::string head = "KRM standings\r\n=============\r\nAs of " + shown + "\r\n\r\n";
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  EXPECT_NE(
+      renderStandings(g.world, BulletinFormat::kAnsi, t).find("As of " + shown + "\x1b[0m\r\n"),
+      std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(renderStandings(g.world, BulletinFormat::kJson, t))["updated"],
+            stamp);
+  // Without a time (the scores command) there is no such line.
+  EXPECT_EQ(renderStandings(g.world, BulletinFormat::kText).find("As of"), std::string::npos);
+}
+
+TEST(BulletinConfig, TheDaysBeforeAnAbsentCommanderIsFreed) {
+  EXPECT_EQ(parseBulletinConfig("bulletin-text = a.asc\n").freeAfterDays, 0) << "off by default";
+  const BulletinConfig on = parseBulletinConfig("free-after-days = 30\r\n");
+  EXPECT_EQ(on.freeAfterDays, 30);
+  EXPECT_TRUE(on.problems.empty());
+  for (const char* wrong :
+       {"free-after-days = 0", "free-after-days = -3", "free-after-days = thirty",
+        "free-after-days =", "free-after-days = 99999"}) {
+    SCOPED_TRACE(wrong);
+    const BulletinConfig c = parseBulletinConfig(wrong);
+    EXPECT_EQ(c.freeAfterDays, 0);
+    ASSERT_EQ(c.problems.size(), 1u);
+    EXPECT_EQ(c.problems[0].text, "needs a whole number of days from 1 to 3650");
+  }
 }
 
 TEST_F(DoorBulletinTest, ABulletinThatCannotBeWrittenChangesNothingOfTheVisit) {

@@ -292,6 +292,43 @@ const std::vector<BrokenCase>& brokenCases() {
        "accounts.krm line 3: Lima has the account 32760 of the computer commander of slot 3, so "
        "the door turns Lima away; krm-sysop accounts remove the name, then add it again with "
        "another --account"},
+      {"a login account outside the login's range",
+       [](const GameDir& d) {
+         writeAccounts(
+             d, "# krm accounts 1\n" + accountLine("Kilo", 20002) + accountLine("Lima", 1005));
+       },
+       "accounts.krm line 3: Lima has the account 1005, outside the login's accounts "
+       "20000..32757, so a BBS caller with user number 1005 plays as Lima; set login-accounts "
+       "in krm.conf to a range that holds every account and no BBS user number, or remove the "
+       "name (krm-sysop accounts remove) and add it again"},
+      {"a login account outside the sysop's range",
+       [](const GameDir& d) {
+         d.write("krm.conf", "login-accounts = 30000-30100\n");
+         writeAccounts(d, "# krm accounts 1\n" + accountLine("Kilo", 20002));
+       },
+       "accounts.krm line 2: Kilo has the account 20002, outside the login's accounts "
+       "30000..30100, so a BBS caller with user number 20002 plays as Kilo; set login-accounts "
+       "in krm.conf to a range that holds every account and no BBS user number, or remove the "
+       "name (krm-sysop accounts remove) and add it again"},
+      {"a slot held by a BBS caller in the login's range",
+       [](const GameDir& d) {
+         holdAccount(d, 4, 20004);
+         writeAccounts(d, "# krm accounts 1\n" + accountLine("Kilo", 20002));
+       },
+       "players.tnk slot 4: holds the account 20004 of the login's accounts 20000..32757, which "
+       "no name of accounts.krm has, so the door now turns that BBS caller away and the next "
+       "registration may take the tank; set login-accounts in krm.conf above the BBS's highest "
+       "user number"},
+      {"a login range into the computer commanders' accounts",
+       [](const GameDir& d) { d.write("krm.conf", "login-accounts = 1-32767\n"); },
+       "krm.conf line 1: login-accounts reaches the computer commanders' accounts 32758..32767, "
+       "so the game keeps the login's accounts 20000..32757; write login-accounts = LOW-HIGH, "
+       "with 1 <= LOW <= HIGH <= 32757"},
+      {"a login range that does not read",
+       [](const GameDir& d) { d.write("krm.conf", "bulletin-text = a\nlogin-accounts = 500\n"); },
+       "krm.conf line 2: login-accounts is not of the form LOW-HIGH, so the game keeps the "
+       "login's accounts 20000..32757; write login-accounts = LOW-HIGH, with 1 <= LOW <= HIGH <= "
+       "32757"},
       {"a roster that is no file",
        [](const GameDir& d) { std::filesystem::create_directory(d / "robots.cfg"); },
        "robots.cfg: cannot be read (not a regular file); make it a regular file that the door's "
@@ -318,16 +355,17 @@ TEST(GameCheck, CleanGameHasNoFindingAndExitsZero) {
     SCOPED_TRACE(extras ? "robots.cfg and accounts.krm" : "neither robots.cfg nor accounts.krm");
     SysopGame g;
     g.write();
-    g.dir.write("krm.conf", "# bulletins\nbulletin-text = scores.asc\r\n");
+    g.dir.write("krm.conf",
+                "# bulletins\nbulletin-text = scores.asc\r\nlogin-accounts = 20000-32757\n");
     if (extras) {
-      // A computer commander in its slot, one switched off, and the login's commanders: one
-      // of them has a number of the computer commanders' range that no listed one uses.
+      // A computer commander in its slot, one switched off, and the login's commanders in the
+      // login's range, one at its top.
       holdAccount(g.dir, 3, 32760);
       holdAccount(g.dir, 10, 32767);
       g.dir.write("robots.cfg",
                   "# KRM computer commanders: SLOT LEVEL on|off\n3 normal on\n\n10 easy off\r\n");
-      writeAccounts(g.dir, "# krm accounts 1\n" + accountLine("Wire Runner", 1002) +
-                               accountLine("Kilo", 32761));
+      writeAccounts(g.dir, "# krm accounts 1\n" + accountLine("Wire Runner", 21002) +
+                               accountLine("Kilo", 32757));
     }
     const CommandResult r = checkCommand({g.dir.path(), 1});
     EXPECT_EQ(r.out, "");

@@ -1,0 +1,135 @@
+#include "bench/login_answer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <vector>
+
+#include "login/account_store.h"
+#include "login/failures.h"
+#include "login/password.h"
+
+namespace krm::bench {
+
+namespace {
+
+double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+void typeKeys(int fd, const std::string& keys) {
+  size_t done = 0;
+  while (done < keys.size()) {
+    const ssize_t n = ::write(fd, keys.data() + done, keys.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// Reads the child's output until text shows after from; false when it ends first or after 60 s.
+bool readUntil(int fd, std::string& output, const std::string& text, size_t from) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (output.find(text, from) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    output.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+double cpuNow() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+std::string lastBenchName(int count) {
+  return "Commander " + std::to_string(count);
+}
+
+void writeBenchAccounts(const std::filesystem::path& dir, int count) {
+  const std::optional<std::string> hash = login::hashPassword("bench-never-typed");
+  if (!hash) throw std::runtime_error("libsodium cannot hash");
+  std::vector<login::Account> accounts;
+  accounts.reserve(static_cast<size_t>(count));
+  for (int i = 1; i <= count; ++i) {
+    accounts.push_back(login::Account{lastBenchName(i), i, false, 0, 0, *hash});
+  }
+  login::writeAccounts(dir, accounts);
+}
+
+LoginAnswer measureLoginAnswer(const std::string& loginPath, const std::filesystem::path& dir,
+                               const std::string& name) {
+  std::filesystem::remove(dir / login::kFailuresFile);
+  const std::vector<std::string> argv = {loginPath, "--dir", dir.string(), "--krm", "/bin/true"};
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int in[2];
+  int out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    if (::dup2(in[0], STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0) _exit(126);
+    ::unsetenv("REMOTE_ADDR");
+    ::unsetenv("SOCAT_PEERADDR");
+    ::execv(args[0], args.data());
+    _exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  LoginAnswer answer;
+  std::string output;
+  if (readUntil(out[0], output, "Commander name > ", 0)) {
+    typeKeys(in[1], name + "\r");
+    if (readUntil(out[0], output, "Password > ", 0)) {
+      const size_t from = output.size();
+      const auto start = std::chrono::steady_clock::now();
+      typeKeys(in[1], "wrong-password\r");
+      answer.refused = readUntil(out[0], output, "Wrong name or password.", from);
+      answer.answerSeconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  ::close(in[1]);
+  ::close(out[0]);
+  answer.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return answer;
+}
+
+double passwordCheckCpuSeconds() {
+  const double start = cpuNow();
+  login::matchesNobody("wrong-password");
+  return cpuNow() - start;
+}
+
+}  // namespace krm::bench

@@ -1,0 +1,15 @@
+// Opening a file by name for reading when it must be a plain file: a FIFO, a device or a
+// directory under that name never makes the program wait or read from it.
+#pragma once
+
+#include <filesystem>
+
+namespace krm {
+
+// Opens path read-only (with O_CLOEXEC and the extra flags). The open itself never blocks,
+// so a FIFO without a writer cannot hang it. Returns the descriptor, in blocking mode, or -1
+// with errno set: the open's error, or kErrorNotRegularFile (base/io_error.h) when the name
+// leads to anything but a regular file.
+int openRegularFile(const std::filesystem::path& path, int extraFlags = 0);
+
+}  // namespace krm
