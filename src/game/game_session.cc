@@ -74,8 +74,9 @@ void lockForOrder(Door& door, GameSession& game) {
 
 bool refreshView(Context& ctx, GameSession& game) {
   if (game.lock) return refreshWorld(ctx, game);
-  // Nobody committed since: nothing to read, and no lock to take.
-  if (!completeCommitNames(game.dir) && game.stamp.current(game.dir)) return false;
+  // Nobody began a commit since (every commit first replaces the generation file, and one cut
+  // short after its marker had begun so too): nothing to read, and no lock to take.
+  if (game.stamp.noCommitSince(game.dir)) return false;
   {
     const GameLock shared = lockInTurn(ctx.door, game, true);
     if (!completeCommitNames(game.dir)) {

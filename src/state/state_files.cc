@@ -174,6 +174,33 @@ std::string readFixed(const std::filesystem::path& dir, const std::string& name,
   return bytes;
 }
 
+// Step 0 of a save: kGenerationFile replaced by a new inode. Throws IoError.
+void newGeneration(const std::filesystem::path& dir) {
+  // Made anew, as the .new files are: a leftover of another user's is removed, not opened.
+  const auto create = [&] {
+    return ::open((dir / kGenerationTemp).c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  };
+  int fd = create();
+  if (fd < 0 && errno == EEXIST) {
+    removeIfPresent(dir, kGenerationTemp);
+    fd = create();
+  }
+  if (fd < 0) throw IoError(errno, "create", kGenerationTemp);
+  const bool owned = adoptDirectoryOwner(fd, dir);
+  const int ownError = errno;
+  ::close(fd);
+  if (!owned) {
+    removeBestEffort(dir, kGenerationTemp);
+    throw IoError(ownError, "chown", kGenerationTemp);
+  }
+  if (::rename((dir / kGenerationTemp).c_str(), (dir / kGenerationFile).c_str()) != 0) {
+    const int e = errno;
+    removeBestEffort(dir, kGenerationTemp);
+    throw IoError(e, "rename", kGenerationTemp);
+  }
+}
+
 }  // namespace
 
 bool isStateFileName(std::string_view name) {
@@ -205,6 +232,7 @@ void recoverCommit(const std::filesystem::path& dir) {
   // no harm here: the next save replaces it or fails on it before its marker.
   for (const char* name : kStateFileNames) removeBestEffort(dir, newName(name));
   removeBestEffort(dir, kCommitMarkerTemp);
+  removeBestEffort(dir, kGenerationTemp);
   if (marker) {
     removeIfPresent(dir, kCommitMarker);
     syncDirectory(dir);
@@ -222,6 +250,7 @@ void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>&
       }
     }
   }
+  newGeneration(dir);
   // A marker left by an earlier save would otherwise claim the .new files written below. The
   // .new files of a save cut short before its marker are no harm: this save writes its own
   // anew, the others are named by no marker, and the next visit's start drops them.

@@ -34,6 +34,9 @@ constexpr std::array<const char*, 8> kStateFileNames = {kPlayersFile, kShellFile
 // A save is all or nothing across its files, because a door meets power cuts, kill -9 and full
 // disks at any moment:
 //
+//   0. kGenerationFile is replaced by a new empty file (kGenerationTemp renamed over it), so
+//      that a visit tells with one look at that name whether anybody began a commit since it
+//      read the files (state/generation.h); it holds no data and needs no sync;
 //   1. every file is written whole as NAME.new (created anew, with the mode, owner and group of
 //      the NAME it replaces as far as the process may) and fsynced, then the directory
 //      is fsynced, so that the new files' names are on the disk before anything claims them;
@@ -54,6 +57,8 @@ constexpr const char* kCommitMarkerTemp = "commit.tnk.tmp";
 constexpr const char* kNewFileSuffix = ".new";
 constexpr const char* kCommitMarkerHeader = "KRM commit";
 constexpr const char* kCommitMarkerEnd = "end";
+constexpr const char* kGenerationFile = "krm.gen";
+constexpr const char* kGenerationTemp = "krm.gen.new";
 
 // True for one of kStateFileNames.
 bool isStateFileName(std::string_view name);
