@@ -4,7 +4,9 @@
 // saves the five world files of a visit through the same durable, all-or-nothing commit as the
 // door's save. Everything a real visit adds on top (screens, the menu, decoding and encoding
 // the records) is what the benchmark compares against this. With --no-save it only reads: the
-// floor of a visit that changes nothing, and with the save, of one save.
+// floor of a visit that changes nothing, and with the save, of one save. With --turn it saves
+// all eight files, twice: the floor of a visit that runs the day's turn (the turn's save, then
+// the caller's first look at the day's results).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,7 +16,10 @@
 #include "state/state_files.h"
 
 int main(int argc, char** argv) {
-  const bool save = !(argc == 2 && std::string(argv[1]) == "--no-save");
+  // Only the first argument counts: the scripted visit adds the caller's drop parameters.
+  const std::string mode = argc >= 2 ? argv[1] : "";
+  const bool save = mode != "--no-save";
+  const bool turn = mode == "--turn";
   const std::filesystem::path dir = ".";
   try {
     const krm::Settings settings = krm::readSettings(dir);
@@ -30,7 +35,12 @@ int main(int argc, char** argv) {
         if (f.name == name) images.push_back(f);
       }
     }
-    if (save) krm::commitFiles(dir, images);
+    if (turn) {
+      krm::commitFiles(dir, state);
+      krm::commitFiles(dir, state);
+    } else if (save) {
+      krm::commitFiles(dir, images);
+    }
     // Reading the settings is part of every visit; their values are not needed here.
     static_cast<void>(settings);
     return 0;

@@ -3,8 +3,9 @@
 //   krm-bench-tool make-game DIR
 //   krm-bench-tool measure --game DIR --krm PATH --baseline PATH --empty PATH
 //                          [--runs N] [--warmup N] [--turn] [--orders 'KEYS ...']
-//                          [--baseline-arg ARG]
-//   krm-bench-tool visit --game DIR -- COMMAND...     (one scripted visit; drop parameters added)
+//                          [--alternate 'KEYS ...'] [--baseline-arg ARG]
+//   krm-bench-tool visit --game DIR [--turn] [--orders 'KEYS ...'] -- COMMAND...
+//                                                     (one scripted visit; drop parameters added)
 //   krm-bench-tool door-writes DIR                    (the same visit in this process)
 //   krm-bench-tool login --login PATH --dir DIR --accounts N [--runs N]
 //
@@ -13,8 +14,11 @@
 // lines for the benchmark script. With --turn every visit of krm finds the game as it was
 // before the day's turn and runs it; otherwise the first (warm-up) visit runs the turn and the
 // measured ones find it done, which is every visit but the first of a day. --orders gives the
-// menu orders the visit gives before it quits (blank-separated, "~" for Enter); --baseline-arg
-// an argument for the baseline (--no-save: it only reads).
+// menu orders the visit gives before it quits (blank-separated, "~" for Enter); --alternate the
+// orders of every second visit instead, so that an order that sets a value changes it every
+// time (a course of 90 degrees, then one of 180); --baseline-arg an argument for the baseline
+// (--no-save: it only reads; --turn: it saves all eight files twice). visit --turn finds the
+// game as it was before the day's turn, as measure --turn does.
 //
 // login writes N commanders to DIR/accounts.krm and answers krm-login's prompts with a wrong
 // password, in turn for the last commander of the file and for a name that no commander has;
@@ -61,12 +65,16 @@ double mean(const std::vector<double>& v) {
 
 struct Series {
   std::vector<double> cpuMs;
+  std::vector<double> userMs;
+  std::vector<double> systemMs;
   std::vector<double> wallMs;
   long maxRssKiB = 0;
   int failures = 0;
 
   void add(const RunResult& r) {
     cpuMs.push_back(r.cpuSeconds() * 1000);
+    userMs.push_back(r.userSeconds * 1000);
+    systemMs.push_back(r.systemSeconds * 1000);
     wallMs.push_back(r.wallSeconds * 1000);
     maxRssKiB = std::max(maxRssKiB, r.maxRssKiB);
     if (r.exitCode != 0) ++failures;
@@ -74,6 +82,8 @@ struct Series {
   void print(const std::string& name) const {
     std::printf("%s_cpu_ms_median=%.4f\n", name.c_str(), median(cpuMs));
     std::printf("%s_cpu_ms_mean=%.4f\n", name.c_str(), mean(cpuMs));
+    std::printf("%s_user_ms_median=%.4f\n", name.c_str(), median(userMs));
+    std::printf("%s_system_ms_median=%.4f\n", name.c_str(), median(systemMs));
     std::printf("%s_wall_ms_median=%.4f\n", name.c_str(), median(wallMs));
     std::printf("%s_wall_ms_mean=%.4f\n", name.c_str(), mean(wallMs));
     std::printf("%s_rss_kib_max=%ld\n", name.c_str(), maxRssKiB);
@@ -90,8 +100,10 @@ int usage() {
                "usage: krm-bench-tool make-game DIR\n"
                "       krm-bench-tool measure --game DIR --krm PATH --baseline PATH --empty PATH"
                " [--runs N] [--warmup N] [--turn]\n"
-               "                              [--orders 'KEYS ...'] [--baseline-arg ARG]\n"
-               "       krm-bench-tool visit --game DIR -- COMMAND...\n"
+               "                              [--orders 'KEYS ...'] [--alternate 'KEYS ...']"
+               " [--baseline-arg ARG]\n"
+               "       krm-bench-tool visit --game DIR [--turn] [--orders 'KEYS ...'] --"
+               " COMMAND...\n"
                "       krm-bench-tool door-writes DIR\n"
                "       krm-bench-tool login --login PATH --dir DIR --accounts N [--runs N]\n");
   return 2;
@@ -106,6 +118,12 @@ std::vector<std::string> withDropParameters(std::vector<std::string> command) {
 int16_t dayBeforeToday() {
   const int today = krm::SystemClock().now().dayOfMonth;
   return static_cast<int16_t>(today == 1 ? 2 : today - 1);
+}
+
+// The eight state files of the benchmark game before the day's turn.
+std::vector<krm::FileImage> filesBeforeTurn(const std::string& game) {
+  const krm::Settings settings = krm::readSettings(game);
+  return krm::bench::benchGameFiles(krm::bench::buildBenchGame(settings), dayBeforeToday());
 }
 
 int makeGame(const std::string& dir) {
@@ -129,6 +147,7 @@ int measure(const std::vector<std::string>& args) {
   int warmup = 3;
   bool turn = false;
   std::vector<std::string> orders;
+  std::optional<std::vector<std::string>> alternate;
   std::vector<std::string> baselineArgs;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -153,6 +172,8 @@ int measure(const std::vector<std::string>& args) {
       turn = true;
     } else if (a == "--orders" && hasValue) {
       orders = krm::bench::parseOrders(args[++i]);
+    } else if (a == "--alternate" && hasValue) {
+      alternate = krm::bench::parseOrders(args[++i]);
     } else if (a == "--baseline-arg" && hasValue) {
       baselineArgs.push_back(args[++i]);
     } else {
@@ -162,10 +183,7 @@ int measure(const std::vector<std::string>& args) {
   if (game.empty() || krmPath.empty() || baselinePath.empty() || emptyPath.empty()) return usage();
 
   std::vector<krm::FileImage> beforeTurn;
-  if (turn) {
-    const krm::Settings settings = krm::readSettings(game);
-    beforeTurn = krm::bench::benchGameFiles(krm::bench::buildBenchGame(settings), dayBeforeToday());
-  }
+  if (turn) beforeTurn = filesBeforeTurn(game);
   const std::vector<std::string> krmCommand = withDropParameters({krmPath});
   Series door;
   Series baseline;
@@ -173,7 +191,8 @@ int measure(const std::vector<std::string>& args) {
   std::vector<double> keys;
   for (int i = 0; i < warmup + runs; ++i) {
     if (turn) krm::bench::writeFilesPlain(game, beforeTurn);
-    const RunResult k = krm::bench::runOnPipes(krmCommand, game, true, orders);
+    const RunResult k = krm::bench::runOnPipes(krmCommand, game, true,
+                                               alternate && i % 2 == 1 ? *alternate : orders);
     std::vector<std::string> baselineCommand = {baselinePath};
     baselineCommand.insert(baselineCommand.end(), baselineArgs.begin(), baselineArgs.end());
     const RunResult b = krm::bench::runOnPipes(baselineCommand, game, false);
@@ -200,17 +219,24 @@ int measure(const std::vector<std::string>& args) {
 
 int visit(const std::vector<std::string>& args) {
   std::string game;
+  std::vector<std::string> orders;
+  bool turn = false;
   size_t i = 0;
   for (; i < args.size() && args[i] != "--"; ++i) {
     if (args[i] == "--game" && i + 1 < args.size()) {
       game = args[++i];
+    } else if (args[i] == "--turn") {
+      turn = true;
+    } else if (args[i] == "--orders" && i + 1 < args.size()) {
+      orders = krm::bench::parseOrders(args[++i]);
     } else {
       return usage();
     }
   }
   if (game.empty() || i + 1 >= args.size()) return usage();
   const std::vector<std::string> command(args.begin() + static_cast<long>(i) + 1, args.end());
-  const RunResult r = krm::bench::runOnPipes(withDropParameters(command), game, true);
+  if (turn) krm::bench::writeFilesPlain(game, filesBeforeTurn(game));
+  const RunResult r = krm::bench::runOnPipes(withDropParameters(command), game, true, orders);
   std::printf("cpu_ms=%.4f\n", r.cpuSeconds() * 1000);
   std::printf("wall_ms=%.4f\n", r.wallSeconds * 1000);
   std::printf("rss_kib=%ld\n", r.maxRssKiB);

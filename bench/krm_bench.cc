@@ -81,7 +81,8 @@ void runScriptedVisit(benchmark::State& st, int16_t storedDay, bool expectTurn) 
     st.ResumeTiming();
     {
       // The door's own link, as krm sets it up.
-      BufferedTerminal term(link);
+      BufferedTerminal term(link, BufferedTerminal::kQuietInterval,
+                            BufferedTerminal::HandOn::kBeforeWaits);
       Door door(term, clock);
       benchmark::DoNotOptimize(runVisit(door, rng, fx.dir.path(), args));
     }
@@ -214,7 +215,8 @@ void BM_TextScreen200Lines(benchmark::State& st) {
     PromptTerminal link;
     TickingClock clock(kTurnDay);
     {
-      BufferedTerminal term(link);
+      BufferedTerminal term(link, BufferedTerminal::kQuietInterval,
+                            BufferedTerminal::HandOn::kBeforeWaits);
       Door door(term, clock);
       door.session.ansiEnabled = true;
       door.session.screenWidth = 80;

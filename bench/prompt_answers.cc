@@ -22,7 +22,12 @@ constexpr std::array<Prompt, 4> kPrompts = {{
     {"(Y/N)", 'Y'},
 }};
 
-constexpr size_t kTailKept = 16;  // longer than every prompt
+// A course order asks for the speed within a range that depends on the tank (its speed, its
+// engine): it is answered with the lowest speed of the range, which is always taken.
+constexpr std::string_view kSpeedPrompt = "Enter new speed (";
+constexpr std::string_view kSpeedPromptEnd = "Aborts) >";
+
+constexpr size_t kTailKept = 64;  // longer than every prompt
 
 }  // namespace
 
@@ -39,11 +44,23 @@ std::string PromptAnswers::answer(std::string_view output) {
       found.emplace_back(pos, p.key);
     }
   }
+  // The speed prompt, once its end is out: its lowest speed, then Enter ('S' stands for it).
+  const size_t speedFrom =
+      oldTail >= kSpeedPromptEnd.size() ? oldTail - kSpeedPromptEnd.size() + 1 : 0;
+  for (size_t end = tail_.find(kSpeedPromptEnd, speedFrom); end != std::string::npos;
+       end = tail_.find(kSpeedPromptEnd, end + 1)) {
+    const size_t start = tail_.rfind(kSpeedPrompt, end);
+    if (start != std::string::npos) found.emplace_back(start, 'S');
+  }
   std::sort(found.begin(), found.end());
   std::string keys;
   for (const auto& f : found) {
     if (f.second == 'Q' && nextOrder_ < orders_.size()) {
       keys += orders_[nextOrder_++];
+    } else if (f.second == 'S') {
+      const size_t digits = f.first + kSpeedPrompt.size();
+      const size_t end = tail_.find_first_not_of("0123456789", digits);
+      keys += tail_.substr(digits, end - digits) + "\r";
     } else {
       keys += f.second;
     }

@@ -18,7 +18,8 @@ namespace krm::bench {
 
 // Watches the door's output and says which keys it asks for. Given orders, the menu prompts
 // are answered with them, one whole order (its keys and those of its own prompts) at each,
-// before the Q.
+// before the Q. The speed prompt of a course order is answered with the lowest speed that it
+// offers, whatever the tank's state: an order of "C90~" steers to 90 degrees.
 class PromptAnswers {
  public:
   PromptAnswers() = default;

@@ -4,7 +4,7 @@
 #
 #   the build's own     cmake, g++, libcli11-dev, nlohmann-json3-dev (scripts/build-deps.sh)
 #   libbenchmark-dev    Google Benchmark, for the in-process benchmarks (bench/krm_bench.cc)
-#   strace              counts the write calls of a visit
+#   strace              counts the system calls of a visit by kind, and its write calls
 #   time                /usr/bin/time, the peak resident memory of one process
 #   valgrind            callgrind, for scripts/bench.sh --profile only
 #

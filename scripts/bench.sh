@@ -5,8 +5,9 @@
 #   scripts/bench.sh              build (Release, -DKRM_BENCH=ON) and measure
 #   scripts/bench.sh --profile    the same, then one visit under callgrind, hottest functions
 #
-# KRM_BENCH_RUNS (default 60) sets the number of measured visits, KRM_BENCH_BUILD_DIR the build
-# directory (default build-bench). The benchmark game lives in the build directory, on the
+# KRM_BENCH_RUNS (default 60) sets the number of measured visits, KRM_BENCH_VISIT_RUNS (default
+# 15) those of each of the three visits of 1a, KRM_BENCH_BUILD_DIR the build directory (default
+# build-bench). The benchmark game lives in the build directory, on the
 # project's own disk, so that its fsyncs cost what they cost there.
 #
 # 1. A scripted visit of the real krm (credits, a key at the pause, opening screen, the menu,
@@ -15,6 +16,14 @@
 #    durable commit. The two run in turn, with an empty C++ program, many times; CPU time
 #    (user + system) and wall time come from the kernel (wait4) for each process alone.
 #    Target: krm's CPU time at most 1.5 x the baseline's (ratio of the medians).
+# 1a. The three visits of a caller against the floors of their own I/O, side by side
+#    (KRM_BENCH_VISIT_RUNS, default 15, each): T S P V and Q, which only look, against the
+#    baseline that only reads; the same with a course order, against the baseline that also
+#    saves the five world files (every second visit steers 180 degrees instead of 90, so that
+#    each one changes the world; the speed asked is answered with the lowest the tank may take,
+#    whatever the day's turn did to it); a visit that runs the day's turn, against the baseline that
+#    saves all eight files twice. Target: each at most 1.3 x its floor (ratio of the medians).
+#    The system calls of one visit of each and of its floor are counted by kind (strace -f -c).
 # 1b. The same with read-only orders, against the baseline that only reads and the one that also
 #    saves (target: at most 1.3 x the latter), and ten committed orders: one order's CPU time
 #    (the visit with them less the visit without) against one save's (target: at most 1.3 x).
@@ -24,10 +33,11 @@
 #    same target. The same for the ten computer commanders' turns of a day, on the benchmark
 #    game, on the world of the fuzz find robot_turn/high_full_levels and with full levels below
 #    the tanks' levels.
-# 3. strace -c -e trace=write of the same visit and of the baseline; the difference is what krm
-#    writes to the caller. Target: at most one call per door write operation (counted by the
+# 3. strace -e trace=write of the same visit; its calls on standard output are what krm writes
+#    to the caller. Target: at most one call per door write operation (counted by the
 #    same visit in-process) and never one per byte: no more calls than lines of output, key
-#    prompts and the end of the visit, at which points the door hands its output on.
+#    prompts and the end of the visit (the door hands its output on before every key it waits
+#    for and at the end).
 # 4. Peak resident memory of krm during the visit at most 2 MiB above the empty program's,
 #    from /usr/bin/time (the highest of ten visits against the median of ten empty runs).
 # 5. The login's answer to a wrong password, whole krm-login processes on pipes, in turn for the
@@ -47,6 +57,12 @@ if [[ ! $runs =~ ^0*([1-9][0-9]{0,4})$ ]]; then
   exit 2
 fi
 runs=$((10#${BASH_REMATCH[1]}))
+visit_runs=${KRM_BENCH_VISIT_RUNS:-15}
+if [[ ! $visit_runs =~ ^0*([1-9][0-9]{0,4})$ ]]; then
+  echo "bench.sh: KRM_BENCH_VISIT_RUNS must be a whole number from 1 to 99999, not '$visit_runs'" >&2
+  exit 2
+fi
+visit_runs=$((10#${BASH_REMATCH[1]}))
 profile=0
 [ "${1:-}" = "--profile" ] && profile=1
 
@@ -56,7 +72,9 @@ else
   "$root/scripts/bench-setup.sh"
 fi
 
+# The machine may be shared: no more than eight compiles at once.
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 8 ] || jobs=8
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKRM_BENCH=ON -DKRM_BUILD_TESTS=OFF \
   >/dev/null
 cmake --build "$build" -j"$jobs" --target krm krm-login krm_bench krm-bench-tool baseline_visit \
@@ -97,6 +115,50 @@ measure() {
 measure --runs "$runs" "$work/measure.txt"
 read_values m_ <"$work/measure.txt"
 
+echo "== the three visits against their floors: $visit_runs runs each, side by side"
+looking="T S P V"
+measure --runs "$visit_runs" --orders "$looking" --baseline-arg --no-save "$work/v_look.txt"
+read_values vl_ <"$work/v_look.txt"
+measure --runs "$visit_runs" --orders "$looking C90~" --alternate "$looking C180~" \
+  "$work/v_order.txt"
+read_values vo_ <"$work/v_order.txt"
+measure --runs "$visit_runs" --turn --baseline-arg --turn "$work/v_turn.txt"
+read_values vt_ <"$work/v_turn.txt"
+
+# count_calls OUT [VISIT OPTIONS...] -- PROGRAM [ARGS...]: strace -f -c of one scripted visit.
+count_calls() {
+  local out=$1 options=()
+  shift
+  while [ "$1" != "--" ]; do
+    options+=("$1")
+    shift
+  done
+  shift
+  "$tool" visit --game "$game" "${options[@]}" -- strace -f -c -o "$out" "$@" >/dev/null
+}
+# The game's course is 90 or 180 after the measured visits: 270 changes it.
+count_calls "$work/look_krm.strace" --orders "$looking" -- "$krm"
+count_calls "$work/look_floor.strace" -- "$baseline" --no-save
+count_calls "$work/order_krm.strace" --orders "$looking C270~" -- "$krm"
+count_calls "$work/order_floor.strace" -- "$baseline"
+count_calls "$work/turn_krm.strace" --turn -- "$krm"
+count_calls "$work/turn_floor.strace" --turn -- "$baseline" --turn
+
+# call_table KRM FLOOR: the calls of each kind, the door's beside the floor's, most first.
+call_table() {
+  awk '
+    FNR == 1 { file++ }
+    $NF != "syscall" && $NF != "total" && $4 ~ /^[0-9]+$/ {
+      kinds[$NF] = 1
+      calls[file, $NF] = $4
+      total[file] += $4
+    }
+    END {
+      for (k in kinds) printf "    %-16s %6d %6d\n", k, calls[1, k], calls[2, k]
+      printf "    %-16s %6d %6d\n", "(all)", total[1], total[2]
+    }' "$1" "$2" | sort -k2,2nr -k1,1
+}
+
 echo "== side by side: read-only orders, committed orders and their floors"
 # A visit of read-only orders (the scans, the statuses, the scores, the map) writes nothing:
 # it is held against the baseline that only reads (--no-save) and, as asked of it, against the
@@ -120,15 +182,12 @@ order_ratio=$(awk "BEGIN { printf \"%.2f\", ($save_ms > 0) ? $order_ms / $save_m
 echo "== write calls"
 "$tool" door-writes "$game" >"$work/door.txt"
 read_values d_ <"$work/door.txt"
-"$tool" visit --game "$game" -- strace -f -c -e trace=write -o "$work/krm.strace" "$krm" \
+"$tool" visit --game "$game" -- strace -f -e trace=write -o "$work/krm.writes" "$krm" \
   >"$work/visit.txt"
 read_values v_ <"$work/visit.txt"
-"$tool" visit --game "$game" -- strace -f -c -e trace=write -o "$work/baseline.strace" \
-  "$baseline" >/dev/null
-write_calls() { awk '$NF == "write" { print $4 }' "$1"; }
-krm_writes=$(write_calls "$work/krm.strace")
-baseline_writes=$(write_calls "$work/baseline.strace")
-caller_writes=$((krm_writes - baseline_writes))
+# Every write call of the visit, and those on its standard output: what the caller gets.
+krm_writes=$(grep -cE '^([0-9]+ +)?write\(' "$work/krm.writes" || true)
+caller_writes=$(grep -cE '^([0-9]+ +)?write\(1,' "$work/krm.writes" || true)
 
 echo "== peak resident memory: /usr/bin/time -f %M as the direct parent, 10 runs each in turn"
 # The runner is not the measured program's parent here, so none of its own pages can count.
@@ -201,6 +260,19 @@ printf 'scripted visit, wall ms (median)  krm %.3f   baseline %.3f   ratio %.2f 
   "$m_krm_wall_ms_median" "$m_baseline_wall_ms_median" "$m_wall_ratio_median" "$m_wall_ratio_mean"
 printf 'visit with the turn, CPU ms       krm %.3f   baseline %.3f   ratio %.2f; wall ratio %.2f\n' \
   "$t_krm_cpu_ms_median" "$t_baseline_cpu_ms_median" "$t_cpu_ratio_median" "$t_wall_ratio_median"
+visit_line() {  # visit_line TITLE PREFIX
+  local krm_ms floor_ms ratio
+  eval "krm_ms=\${${2}krm_cpu_ms_median} floor_ms=\${${2}baseline_cpu_ms_median}"
+  eval "ratio=\${${2}cpu_ratio_median}"
+  printf '%-34s krm %.3f   floor %.3f   ratio %.2f\n' "$1" "$krm_ms" "$floor_ms" "$ratio"
+}
+echo "the three visits, CPU ms (median of $visit_runs), system calls by kind (krm, floor):"
+visit_line "  T S P V Q, looking only" vl_
+call_table "$work/look_krm.strace" "$work/look_floor.strace"
+visit_line "  the same and a course order" vo_
+call_table "$work/order_krm.strace" "$work/order_floor.strace"
+visit_line "  a visit that runs the day's turn" vt_
+call_table "$work/turn_krm.strace" "$work/turn_floor.strace"
 printf 'read-only visit, CPU ms (median)  krm %.3f   reading floor %.3f   ratio %.2f; floor with a save %.3f, ratio %.2f\n' \
   "$ro_krm_cpu_ms_median" "$ro_baseline_cpu_ms_median" "$ro_cpu_ratio_median" \
   "$rs_baseline_cpu_ms_median" "$rs_cpu_ratio_median"
@@ -212,8 +284,8 @@ printf 'the same with a round'"'"'s history    %.4f ms CPU (on 364 turns of hist
 printf 'ten computer commanders'"'"' turns    %.4f ms CPU a day\n' "$robots_ms"
 printf '  on the fuzz find of high full levels %.4f ms; with levels above full ones %.4f ms\n' \
   "$robots_find_ms" "$robots_worst_ms"
-printf 'write calls of the visit          %d (baseline %d): %d to the caller for %d door writes, %d bytes, %d lines, %d keys\n' \
-  "$krm_writes" "$baseline_writes" "$caller_writes" "$d_door_writes" "$v_output_bytes" \
+printf 'write calls of the visit          %d: %d to the caller for %d door writes, %d bytes, %d lines, %d keys\n' \
+  "$krm_writes" "$caller_writes" "$d_door_writes" "$v_output_bytes" \
   "$v_output_lines" "$v_keys_typed"
 printf 'peak resident memory, KiB         krm %d..%d (median %d)   empty program %d..%d (median %d)\n' \
   "$krm_rss_min" "$krm_rss_max" "$krm_rss_median" "$empty_rss_min" "$empty_rss_max" \
@@ -229,6 +301,12 @@ echo
 echo "== targets"
 check "krm CPU time at most 1.5 x the baseline's (${m_cpu_ratio_median})" \
   "$m_cpu_ratio_median <= 1.5"
+check "looking visit at most 1.3 x its floor, the reads (${vl_cpu_ratio_median})" \
+  "$vl_cpu_ratio_median <= 1.3"
+check "visit with a course order at most 1.3 x its floor, the reads and a save (${vo_cpu_ratio_median})" \
+  "$vo_cpu_ratio_median <= 1.3"
+check "visit with the day's turn at most 1.3 x its floor, two saves of eight (${vt_cpu_ratio_median})" \
+  "$vt_cpu_ratio_median <= 1.3"
 check "read-only visit at most 1.3 x the floor of its I/O with a save (${rs_cpu_ratio_median})" \
   "$rs_cpu_ratio_median <= 1.3"
 check "one committed order at most 1.3 x one save (${order_ratio})" "$order_ratio <= 1.3"

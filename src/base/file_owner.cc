@@ -10,8 +10,8 @@ namespace krm {
 
 namespace {
 
-// Another program may remove the file between the two opens; after this many rounds the open's
-// own error is given.
+// Another program may make or remove the file between the two opens; after this many rounds the
+// open's own error is given.
 constexpr int kOpenRounds = 8;
 
 }  // namespace
@@ -38,8 +38,11 @@ bool adoptDirectoryOwner(int fd, const std::filesystem::path& dir, OthersAccess 
 int openCreatingOwned(const std::filesystem::path& dir, const std::string& name, int flags,
                       mode_t mode) {
   const std::filesystem::path path = dir / name;
+  // The file is nearly always there already: it is opened first, and made only when missing.
   for (int round = 1;; ++round) {
-    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+    int fd = ::open(path.c_str(), flags & ~O_CREAT, mode);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
     if (fd >= 0) {
       if (adoptDirectoryOwner(fd, dir)) return fd;
       const int code = errno;
@@ -48,9 +51,7 @@ int openCreatingOwned(const std::filesystem::path& dir, const std::string& name,
       errno = code;
       return -1;
     }
-    if (errno != EEXIST) return -1;
-    fd = ::open(path.c_str(), flags & ~O_CREAT, mode);
-    if (fd >= 0 || errno != ENOENT || round >= kOpenRounds) return fd;
+    if (errno != EEXIST || round >= kOpenRounds) return -1;
   }
 }
 

@@ -20,13 +20,7 @@ int openRegularFile(const std::filesystem::path& path, int extraFlags) {
     errno = code;
     return -1;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int code = errno;
-    ::close(fd);
-    errno = code;
-    return -1;
-  }
+  // O_NONBLOCK stays: reads of a regular file never wait on it, with it or without.
   return fd;
 }
 

@@ -7,9 +7,9 @@
 namespace krm {
 
 // Opens path read-only (with O_CLOEXEC and the extra flags). The open itself never blocks,
-// so a FIFO without a writer cannot hang it. Returns the descriptor, in blocking mode, or -1
-// with errno set: the open's error, or kErrorNotRegularFile (base/io_error.h) when the name
-// leads to anything but a regular file.
+// so a FIFO without a writer cannot hang it. Returns the descriptor (its O_NONBLOCK, which the
+// reads of a regular file ignore, is left on), or -1 with errno set: the open's error, or
+// kErrorNotRegularFile (base/io_error.h) when the name leads to anything but a regular file.
 int openRegularFile(const std::filesystem::path& path, int extraFlags = 0);
 
 }  // namespace krm

@@ -1,6 +1,7 @@
 #include "door/fd_terminal.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -171,6 +172,36 @@ bool FdTerminal::send(std::string_view bytes) {
       continue;
     }
     break;  // EPIPE, EIO or anything else: the caller is gone
+  }
+  if (left == 0) return true;
+  lost_ = true;
+  return false;
+}
+
+bool FdTerminal::sendGathered(std::string_view bytes) {
+  if (lost_) return false;
+  if (!hungUp()) return send(bytes);
+  // The signal has come: a piece at a time (no more than a pipe takes whole once it polls
+  // writable), only while the output takes it, and never for long, so that the save that
+  // follows is not held up by a reader that stopped reading.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kGatheredWaitMs);
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd fd{out_, POLLOUT, 0};
+    const int r = poll(&fd, 1, static_cast<int>(std::max<long long>(0, wait.count())));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0 || (fd.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
+    const ssize_t n = ::write(out_, p, std::min<size_t>(left, PIPE_BUF));
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      break;
+    }
   }
   if (left == 0) return true;
   lost_ = true;

@@ -15,12 +15,18 @@ namespace krm {
 
 class FdTerminal final : public Terminal {
  public:
+  // How long output gathered before a hang-up signal may take to go out after it.
+  static constexpr int kGatheredWaitMs = 200;
+
   FdTerminal(int inFd, int outFd);
   ~FdTerminal() override;
   FdTerminal(const FdTerminal&) = delete;
   FdTerminal& operator=(const FdTerminal&) = delete;
 
   bool send(std::string_view bytes) override;
+  // After a hang-up signal the output is written as far as it takes bytes within
+  // kGatheredWait; after an output error or the end of the input, nothing is.
+  bool sendGathered(std::string_view bytes) override;
   int readByte() override;
   int readByteWithin(double seconds) override;
   bool byteWaiting() override;

@@ -41,7 +41,11 @@ std::vector<std::string> wrapNotice(std::string_view text, int width) {
 }
 
 void writeNotice(Door& door, std::string_view text) {
-  for (const std::string& line : wrapNotice(text, screenColumns(door.session.screenWidth))) writeLine(door, line);
+  for (const std::string& line : wrapNotice(text, screenColumns(door.session.screenWidth))) {
+    writeLine(door, line);
+  }
+  // A notice tells of a wait or of the end: the caller reads it before either.
+  door.term.flush();
 }
 
 }  // namespace krm

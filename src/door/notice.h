@@ -14,7 +14,7 @@ namespace krm {
 // terminal wrap), broken at blanks; a word longer than that is cut.
 std::vector<std::string> wrapNotice(std::string_view text, int width);
 
-// writeLine of every wrapped line.
+// writeLine of every wrapped line, handed on to the caller at once.
 void writeNotice(Door& door, std::string_view text);
 
 }  // namespace krm

@@ -41,6 +41,7 @@ class TapeRecorder final : public Terminal, public Clock {
   int readByte() override;
   int readByteWithin(double seconds) override;
   bool byteWaiting() override;
+  bool flush() override { return link_.flush(); }
   bool linkLost() const override { return link_.linkLost(); }
   TimeOfDay now() const override;
 

@@ -1,5 +1,7 @@
 #include "door/output.h"
 
+#include <array>
+
 namespace krm {
 
 namespace {
@@ -12,16 +14,27 @@ void write(Door& door, std::string_view text) {
   if (door.session.sessionOver) return;
   std::string_view cut = text.substr(0, kMaxWrite);
   if (cut.empty()) return;
-  // Every line starts in colour 0 on an ANSI screen, so its escape goes in front of each LF.
-  std::string reset = colourCode(door, 0);
-  std::string bytes;
-  bytes.reserve(cut.size() + 8);
-  for (char c : cut) {
-    if (c == '\n') bytes += reset;
-    bytes += c;
+  bool sent = false;
+  if (!door.session.ansiEnabled || cut.find('\n') == std::string_view::npos) {
+    // Most writes are a byte of a text screen: nothing to add, nothing to copy.
+    sent = door.term.send(cut);
+  } else {
+    // Every line starts in colour 0 on an ANSI screen, so its escape goes in front of each LF.
+    const std::string reset = colourCode(door, 0);
+    std::string bytes;
+    bytes.reserve(cut.size() + 2 * reset.size());
+    size_t from = 0;
+    for (size_t lf = cut.find('\n'); lf != std::string_view::npos; lf = cut.find('\n', from)) {
+      bytes.append(cut.substr(from, lf - from));
+      bytes += reset;
+      bytes += '\n';
+      from = lf + 1;
+    }
+    bytes.append(cut.substr(from));
+    sent = door.term.send(bytes);
   }
   // A caller who hung up ends the visit, not the program: the game still saves on its way out.
-  if (!door.term.send(bytes)) endSession(door, SessionEnd::kHangUp);
+  if (!sent) endSession(door, SessionEnd::kHangUp);
 }
 
 void writeLine(Door& door, std::string_view text) {
@@ -40,6 +53,12 @@ std::string colourCode(const Door& door, int n) {
 }
 
 std::string ansiColourCode(int n) {
+  // The door's eight colours are asked for at every colour code of a screen.
+  static constexpr std::array<std::string_view, 8> kCodes = {"\x1b[31m", "\x1b[32m", "\x1b[33m",
+                                                             "\x1b[34m", "\x1b[35m", "\x1b[36m",
+                                                             "\x1b[37m", "\x1b[38m"};
+  if (n >= 0 && n < static_cast<int>(kCodes.size()))
+    return std::string(kCodes[static_cast<size_t>(n)]);
   return "\x1b[" + std::to_string(static_cast<long long>(n) + 31) + "m";
 }
 

@@ -31,6 +31,15 @@ class Terminal {
   // True when a byte can be read without waiting. Never blocks.
   virtual bool byteWaiting() = 0;
 
+  // Hands on whatever the link has gathered and not sent yet, before the program waits for
+  // something that may take a while (another order, the disk). False when the link is gone.
+  virtual bool flush() { return !linkLost(); }
+
+  // Hands on bytes that were gathered while the link was up but found it lost when they were
+  // due: a link whose output can still take them (a hang-up signal leaves it open) sends them,
+  // without waiting long. False when they did not all go.
+  virtual bool sendGathered(std::string_view bytes) { return send(bytes); }
+
   // True once the link is known to be gone (end of input, output error or signal).
   virtual bool linkLost() const = 0;
 };

@@ -31,7 +31,11 @@ bool isBreakCharacter(char c) {
 // after it is skipped, and Ctrl-Z ends the text.
 class ScreenFile {
  public:
-  ScreenFile(std::FILE* f, const std::string& path) : f_(f), path_(path) {}
+  // The stream reads through a buffer of its own: the C library would otherwise ask the
+  // system for the file's block size first.
+  ScreenFile(std::FILE* f, const std::string& path) : f_(f), path_(path) {
+    std::setvbuf(f_, buffer_, _IOFBF, sizeof buffer_);
+  }
   ScreenFile(const ScreenFile&) = delete;
   ScreenFile& operator=(const ScreenFile&) = delete;
   ~ScreenFile() {
@@ -83,6 +87,7 @@ class ScreenFile {
 
   std::FILE* f_;
   std::string path_;
+  char buffer_[4096];
 };
 
 void pollDisplayKeys(Door& door, bool& abort) {

@@ -75,8 +75,9 @@ void lockForOrder(Door& door, GameSession& game) {
 
 bool refreshView(Context& ctx, GameSession& game) {
   if (game.lock) return refreshWorld(ctx, game);
-  // Nobody committed since: nothing to read, and no lock to take.
-  if (!completeCommitNames(game.dir) && game.stamp.current(game.dir)) return false;
+  // Nobody began a commit since (every commit first replaces the generation file, and one cut
+  // short after its marker had begun so too): nothing to read, and no lock to take.
+  if (game.stamp.noCommitSince(game.dir)) return false;
   {
     const GameLock shared = lockInTurn(ctx.door, game, true);
     if (!completeCommitNames(game.dir)) {
@@ -98,12 +99,12 @@ void unlockGame(GameSession& game) {
 
 void readWorld(Context& ctx, GameSession& game) {
   const int16_t me = ctx.state.currentPlayer;
-  loadWorld(game.dir, ctx.state);
+  WorldFilesRead read;
+  loadWorld(game.dir, ctx.state, &read);
   ctx.state.currentPlayer = me;
-  const std::vector<FileImage> images = gameImages(ctx.state);
   for (size_t i = 0; i < kWorldFileCount; ++i) {
     game.onDisk[i].reset();
-    if (fileHolds(game.dir, images[i].name, images[i].bytes)) game.onDisk[i] = images[i].bytes;
+    if (read[i] && worldFileMatches(ctx.state, i, *read[i])) game.onDisk[i] = std::move(read[i]);
   }
   game.stamp = GenerationStamp::take(game.dir);
 }
@@ -119,14 +120,21 @@ bool refreshWorld(Context& ctx, GameSession& game) {
 }
 
 std::optional<std::vector<FileImage>> changedImages(const Context& ctx, const GameSession& game) {
+  // A world file that holds just what it would be written with is left as it is; that is told
+  // record by record, and the world is encoded only when something is to be written.
+  std::array<bool, kWorldFileCount> differs{};
+  bool any = ctx.state.turn.pending;
+  for (size_t i = 0; i < kWorldFileCount; ++i) {
+    differs[i] = !game.onDisk[i] || !worldFileMatches(ctx.state, i, *game.onDisk[i]);
+    any = any || differs[i];
+  }
+  if (!any) return std::nullopt;
   std::vector<FileImage> images = saveImages(ctx.state);
-  // A world file that holds just what it would be written with is left as it is.
   std::vector<FileImage> changed;
   for (size_t i = 0; i < images.size(); ++i) {
-    if (i < kWorldFileCount && game.onDisk[i] && *game.onDisk[i] == images[i].bytes) continue;
+    if (i < kWorldFileCount && !differs[i]) continue;
     changed.push_back(std::move(images[i]));
   }
-  if (changed.empty()) return std::nullopt;
   return changed;
 }
 
@@ -139,6 +147,8 @@ bool commitChanges(Context& ctx, GameSession& game) {
 
 void commitImages(Context& ctx, GameSession& game, const std::vector<FileImage>& images) {
   const bool dailyTurn = ctx.state.turn.pending;
+  // What the caller was told is out before the commit waits for the disk.
+  ctx.door.term.flush();
   commitFiles(game.dir, images);
   ctx.state.turn.pending = false;
   for (const FileImage& image : images) {

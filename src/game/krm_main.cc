@@ -18,10 +18,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   krm::installHangupHandlers();
   krm::FdTerminal link(STDIN_FILENO, STDOUT_FILENO);
-  // The screens go out a byte per door write; gathered, they cost a few write calls, not
-  // thousands. Declared after the link, so its last bytes go out before the terminal is put
-  // back.
-  krm::BufferedTerminal term(link);
+  // The screens go out a byte per door write; gathered, each screen up to its prompt is one
+  // write call, not thousands. Declared after the link, so its last bytes go out before the
+  // terminal is put back.
+  krm::BufferedTerminal term(link, krm::BufferedTerminal::kQuietInterval,
+                             krm::BufferedTerminal::HandOn::kBeforeWaits);
   krm::SystemClock clock;
   krm::Door door(term, clock);
   krm::Random rng(krm::Random::kDoorSeed);
@@ -41,5 +42,9 @@ int main(int argc, char** argv) {
     term.flush();
     std::fprintf(stderr, "%s\n", krm::runTimeErrorReport("krm", e).c_str());
     return krm::exitCodeFor(e);
+  } catch (...) {
+    // Whatever ends the program, the caller has seen what the door sent.
+    term.flush();
+    throw;
   }
 }

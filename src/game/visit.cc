@@ -117,7 +117,9 @@ const char* playShared(Context& ctx, GameSession& game, VisitLog& log, const Log
 
   showOpeningScreens(ctx);
   lockForOrder(door, game);
-  recoverCommit(game.dir);
+  // The leftovers of a commit cut short before its marker went at the visit's start; only one
+  // cut short after it (by a visit while the screens were shown) is finished here.
+  if (completeCommitNames(game.dir)) recoverCommit(game.dir);
   readWorld(ctx, game);
   PromptsWithoutLock prompts(ctx, game);
   tellRoundEnd(ctx, game);

@@ -228,4 +228,52 @@ int16_t decodeDateFile(std::string_view bytes) {
   return get16(bytesOf(bytes));
 }
 
+namespace {
+
+// Each record of a table encoded into a buffer of its own and compared with its place in bytes.
+template <typename Record, size_t kSize, size_t kCount>
+bool recordsMatch(std::string_view bytes, const std::array<Record, kCount + 1>& table,
+                  void (*encode)(const Record&, uint8_t*)) {
+  if (bytes.size() != kSize * kCount) return false;
+  uint8_t record[kSize];
+  for (size_t k = 1; k <= kCount; ++k) {
+    encode(table[k], record);
+    if (std::memcmp(record, bytesOf(bytes) + kSize * (k - 1), kSize) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool playersFileMatches(std::string_view bytes, const GameState& s) {
+  return recordsMatch<PlayerRecord, kPlayerRecordSize, kPlayerSlots>(bytes, s.players,
+                                                                     encodePlayer);
+}
+
+bool shellFileMatches(std::string_view bytes, const GameState& s) {
+  return recordsMatch<ShellRecord, kShellRecordSize, kStrikeSlots>(bytes, s.strikes, encodeShell);
+}
+
+bool messageFileMatches(std::string_view bytes, const GameState& s) {
+  return recordsMatch<MessageRecord, kMessageRecordSize, kMessageSlots>(bytes, s.messages,
+                                                                        encodeMessage);
+}
+
+bool mapFileMatches(std::string_view bytes, const GameState& s) {
+  return bytes.size() == s.map.cells.size() &&
+         std::memcmp(bytes.data(), s.map.cells.data(), bytes.size()) == 0;
+}
+
+bool namesFileMatches(std::string_view bytes, const GameState& s) {
+  size_t at = 0;
+  for (int k = 1; k <= kPlayerSlots; ++k) {
+    const std::string_view name = std::string_view(s.names[k]).substr(0, kNameMax);
+    if (bytes.substr(at, name.size()) != name || bytes.substr(at + name.size(), 2) != "\r\n") {
+      return false;
+    }
+    at += name.size() + 2;
+  }
+  return at == bytes.size();
+}
+
 }  // namespace krm

@@ -53,4 +53,13 @@ void decodeNamesFile(std::string_view bytes, GameState& s);  // names are cut to
 std::string encodeDateFile(int16_t day);
 int16_t decodeDateFile(std::string_view bytes);
 
+// True when bytes are exactly what the encoder of the file would write for s, told record by
+// record without building the file (the check of a visit's world against the files after each
+// order).
+bool playersFileMatches(std::string_view bytes, const GameState& s);
+bool shellFileMatches(std::string_view bytes, const GameState& s);
+bool messageFileMatches(std::string_view bytes, const GameState& s);
+bool mapFileMatches(std::string_view bytes, const GameState& s);
+bool namesFileMatches(std::string_view bytes, const GameState& s);
+
 }  // namespace krm

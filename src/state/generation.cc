@@ -11,10 +11,18 @@
 
 namespace krm {
 
+namespace {
+
+const char* fileName(size_t i) {
+  return i < kStateFileNames.size() ? kStateFileNames[i] : kGenerationFile;
+}
+
+}  // namespace
+
 GenerationStamp GenerationStamp::take(const std::filesystem::path& dir) {
   GenerationStamp stamp;
-  for (size_t i = 0; i < kStateFileNames.size(); ++i) {
-    const char* name = kStateFileNames[i];
+  for (size_t i = 0; i < kFiles; ++i) {
+    const char* name = fileName(i);
     const int fd = ::open((dir / name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) continue;
@@ -31,19 +39,24 @@ GenerationStamp GenerationStamp::take(const std::filesystem::path& dir) {
 
 bool GenerationStamp::current(const std::filesystem::path& dir) const {
   if (!taken_) return false;
-  for (size_t i = 0; i < kStateFileNames.size(); ++i) {
-    const char* name = kStateFileNames[i];
-    struct stat st {};
-    if (::lstat((dir / name).c_str(), &st) != 0) {
-      if (errno != ENOENT) throw IoError(errno, "stat", name);
-      if (ids_[i].present) return false;
-      continue;
-    }
-    if (!ids_[i].present || st.st_dev != ids_[i].device || st.st_ino != ids_[i].inode) {
-      return false;
-    }
+  for (size_t i = 0; i < kFiles; ++i) {
+    if (!stillThere(dir, i)) return false;
   }
   return true;
+}
+
+bool GenerationStamp::noCommitSince(const std::filesystem::path& dir) const {
+  return taken_ && stillThere(dir, kFiles - 1);
+}
+
+bool GenerationStamp::stillThere(const std::filesystem::path& dir, size_t i) const {
+  const char* name = fileName(i);
+  struct stat st {};
+  if (::lstat((dir / name).c_str(), &st) != 0) {
+    if (errno != ENOENT) throw IoError(errno, "stat", name);
+    return !ids_[i].present;
+  }
+  return ids_[i].present && st.st_dev == ids_[i].device && st.st_ino == ids_[i].inode;
 }
 
 GenerationStamp::GenerationStamp(GenerationStamp&& other) noexcept

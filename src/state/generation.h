@@ -7,6 +7,11 @@
 // is current exactly when every name still leads to the file it holds, and a name missing
 // then is missing still. Taken and checked under the game lock, it says whether another
 // program has committed since this one last read or wrote the files.
+//
+// It holds kGenerationFile the same way, which every commit replaces before it writes anything
+// else: one look at that name (noCommitSince) tells whether a commit may have been made since,
+// without the lock. That look sees commits only, not files written some other way; the whole
+// stamp sees both.
 #pragma once
 
 #include <sys/types.h>
@@ -26,6 +31,9 @@ class GenerationStamp {
   // True when no file of dir has been replaced, made or removed since take. An empty stamp
   // is never current.
   bool current(const std::filesystem::path& dir) const;
+  // True when kGenerationFile is still the file it was at take: no commit has begun since. An
+  // empty stamp never says so. One lstat; safe without the lock.
+  bool noCommitSince(const std::filesystem::path& dir) const;
 
   GenerationStamp(GenerationStamp&& other) noexcept;
   GenerationStamp& operator=(GenerationStamp&& other) noexcept;
@@ -40,10 +48,14 @@ class GenerationStamp {
     ino_t inode = 0;
   };
   void close() noexcept;
+  // True when the name of file i leads to the file the stamp holds (or is missing as it was).
+  bool stillThere(const std::filesystem::path& dir, size_t i) const;
 
   bool taken_ = false;
-  std::array<int, kStateFileNames.size()> fds_;  // -1 for a file that was missing
-  std::array<Identity, kStateFileNames.size()> ids_{};
+  // The state files, then kGenerationFile.
+  static constexpr size_t kFiles = kStateFileNames.size() + 1;
+  std::array<int, kFiles> fds_;  // -1 for a file that was missing
+  std::array<Identity, kFiles> ids_{};
 };
 
 }  // namespace krm

@@ -53,7 +53,8 @@ std::optional<std::string> readFile(const std::filesystem::path& dir, const std:
   std::string bytes;
   char buffer[65536];
   while (limit == 0 || bytes.size() < limit) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const size_t want = limit == 0 ? sizeof buffer : std::min(sizeof buffer, limit - bytes.size());
+    const ssize_t n = ::read(fd, buffer, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw IoError(errno, "read", name);
@@ -103,9 +104,16 @@ void keepAttributesOf(const std::filesystem::path& dir, const std::string& repla
 // the new file takes the mode, owner and group of that file (see keepAttributesOf).
 void writeDurably(const std::filesystem::path& dir, const std::string& name, std::string_view bytes,
                   const std::string* attributesFrom = nullptr) {
-  removeIfPresent(dir, name);
-  const int fd =
-      ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Created anew, never written through whatever is at the name (a link, a leftover): that is
+  // removed first, and only when it is there.
+  const auto create = [&] {
+    return ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  };
+  int fd = create();
+  if (fd < 0 && errno == EEXIST) {
+    removeIfPresent(dir, name);
+    fd = create();
+  }
   if (fd < 0) throw IoError(errno, "create", name);
   FdCloser closer{fd};
   size_t done = 0;
@@ -166,6 +174,33 @@ std::string readFixed(const std::filesystem::path& dir, const std::string& name,
   return bytes;
 }
 
+// Step 0 of a save: kGenerationFile replaced by a new inode. Throws IoError.
+void newGeneration(const std::filesystem::path& dir) {
+  // Made anew, as the .new files are: a leftover of another user's is removed, not opened.
+  const auto create = [&] {
+    return ::open((dir / kGenerationTemp).c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  };
+  int fd = create();
+  if (fd < 0 && errno == EEXIST) {
+    removeIfPresent(dir, kGenerationTemp);
+    fd = create();
+  }
+  if (fd < 0) throw IoError(errno, "create", kGenerationTemp);
+  const bool owned = adoptDirectoryOwner(fd, dir);
+  const int ownError = errno;
+  ::close(fd);
+  if (!owned) {
+    removeBestEffort(dir, kGenerationTemp);
+    throw IoError(ownError, "chown", kGenerationTemp);
+  }
+  if (::rename((dir / kGenerationTemp).c_str(), (dir / kGenerationFile).c_str()) != 0) {
+    const int e = errno;
+    removeBestEffort(dir, kGenerationTemp);
+    throw IoError(e, "rename", kGenerationTemp);
+  }
+}
+
 }  // namespace
 
 bool isStateFileName(std::string_view name) {
@@ -197,6 +232,7 @@ void recoverCommit(const std::filesystem::path& dir) {
   // no harm here: the next save replaces it or fails on it before its marker.
   for (const char* name : kStateFileNames) removeBestEffort(dir, newName(name));
   removeBestEffort(dir, kCommitMarkerTemp);
+  removeBestEffort(dir, kGenerationTemp);
   if (marker) {
     removeIfPresent(dir, kCommitMarker);
     syncDirectory(dir);
@@ -214,8 +250,11 @@ void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>&
       }
     }
   }
-  // A marker left by an earlier save would otherwise claim the .new files written below.
-  recoverCommit(dir);
+  newGeneration(dir);
+  // A marker left by an earlier save would otherwise claim the .new files written below. The
+  // .new files of a save cut short before its marker are no harm: this save writes its own
+  // anew, the others are named by no marker, and the next visit's start drops them.
+  if (readFile(dir, kCommitMarker, kMarkerSizeLimit + 1, false)) recoverCommit(dir);
 
   if (files.size() == 1) {
     // One file needs no marker: its rename over the old one is the commit.
@@ -317,18 +356,30 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
   return head;
 }
 
-bool fileHolds(const std::filesystem::path& dir, const std::string& name, std::string_view bytes) {
-  const std::optional<std::string> held = readFile(dir, name, bytes.size() + 1, false);
-  return held && *held == bytes;
-}
-
-void loadWorld(const std::filesystem::path& dir, GameState& state) {
-  decodeMessageFile(readFixed(dir, kMessageFile, kMessageFileSize), state);
-  // Ten names of at most 255 characters are all that the file can give.
-  decodeNamesFile(readTextHead(dir, kNamesFile, kPlayerSlots, 255), state);
-  decodeShellFile(readFixed(dir, kShellFile, kShellFileSize), state);
-  decodePlayersFile(readFixed(dir, kPlayersFile, kPlayersFileSize), state);
-  decodeMapFile(readFixed(dir, kMapFile, kMapFileSize), state);
+void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRead* read) {
+  // Each fixed-record file is read one byte past its records, so that a longer one is told
+  // from a save's own; more is never read.
+  std::string scratch;
+  const auto fixed = [&](const char* name, size_t size, size_t slot) -> std::string_view {
+    std::string bytes = *readFile(dir, name, size + 1, true);
+    if (bytes.size() < size) throw IoError(kErrorFileTooShort, "read", name);
+    if (read == nullptr) return scratch = std::move(bytes);
+    return (*read)[slot].emplace(std::move(bytes));
+  };
+  decodeMessageFile(fixed(kMessageFile, kMessageFileSize, 0), state);
+  // Ten names of at most 255 characters are all that the file can give. A file no longer than
+  // a save of them is read whole (its first ten lines are the same); a longer one only as far
+  // as its ten lines go, a huge one never fills the memory.
+  std::string names = *readFile(dir, kNamesFile, kNamesFileMost + 1, true);
+  if (names.size() > kNamesFileMost) {
+    names = readTextHead(dir, kNamesFile, kPlayerSlots, 255);
+  } else if (read != nullptr) {
+    (*read)[1] = names;
+  }
+  decodeNamesFile(names, state);
+  decodeShellFile(fixed(kShellFile, kShellFileSize, 2), state);
+  decodePlayersFile(fixed(kPlayersFile, kPlayersFileSize, 3), state);
+  decodeMapFile(fixed(kMapFile, kMapFileSize, 4), state);
   loadTurnFiles(dir, state.turn);
 }
 
@@ -363,6 +414,24 @@ std::vector<FileImage> saveImages(const GameState& state) {
   std::vector<FileImage> images = gameImages(state);
   if (!state.turn.pending) images.resize(kWorldFileCount);
   return images;
+}
+
+bool worldFileMatches(const GameState& state, size_t i, std::string_view bytes) {
+  // The order of gameImages.
+  switch (i) {
+    case 0:
+      return messageFileMatches(bytes, state);
+    case 1:
+      return namesFileMatches(bytes, state);
+    case 2:
+      return shellFileMatches(bytes, state);
+    case 3:
+      return playersFileMatches(bytes, state);
+    case 4:
+      return mapFileMatches(bytes, state);
+    default:
+      return false;
+  }
 }
 
 int16_t readStoredDay(const std::filesystem::path& dir) {

@@ -34,6 +34,9 @@ constexpr std::array<const char*, 8> kStateFileNames = {kPlayersFile, kShellFile
 // A save is all or nothing across its files, because a door meets power cuts, kill -9 and full
 // disks at any moment:
 //
+//   0. kGenerationFile is replaced by a new empty file (kGenerationTemp renamed over it), so
+//      that a visit tells with one look at that name whether anybody began a commit since it
+//      read the files (state/generation.h); it holds no data and needs no sync;
 //   1. every file is written whole as NAME.new (created anew, with the mode, owner and group of
 //      the NAME it replaces as far as the process may) and fsynced, then the directory
 //      is fsynced, so that the new files' names are on the disk before anything claims them;
@@ -54,6 +57,8 @@ constexpr const char* kCommitMarkerTemp = "commit.tnk.tmp";
 constexpr const char* kNewFileSuffix = ".new";
 constexpr const char* kCommitMarkerHeader = "KRM commit";
 constexpr const char* kCommitMarkerEnd = "end";
+constexpr const char* kGenerationFile = "krm.gen";
+constexpr const char* kGenerationTemp = "krm.gen.new";
 
 // True for one of kStateFileNames.
 bool isStateFileName(std::string_view name);
@@ -74,10 +79,6 @@ std::optional<std::vector<std::string>> completeCommitNames(const std::filesyste
 // Replaces the named files with the given contents, all or nothing. Throws IoError.
 void commitFiles(const std::filesystem::path& dir, const std::vector<FileImage>& files);
 
-// True when dir/name holds exactly bytes (a missing file holds nothing). Reads at most one
-// byte more than bytes. Throws IoError.
-bool fileHolds(const std::filesystem::path& dir, const std::string& name, std::string_view bytes);
-
 // The files are read by name only when they are regular files: anything else there (a FIFO,
 // a device, a directory) gives IoError kErrorNotRegularFile at once rather than a wait.
 
@@ -91,22 +92,32 @@ std::string readWholeFile(const std::filesystem::path& dir, const std::string& n
 std::string readTextHead(const std::filesystem::path& dir, const std::string& name, size_t maxLines,
                          size_t maxLength);
 
+// The five world files as loadWorld read them, in save order (message, names, shell, players,
+// map): each holds the file's bytes, or at most one byte more than a save writes (a longer file
+// is read no further); nothing for a names file longer than any save of ten names.
+constexpr size_t kWorldFileCount = 5;
+constexpr std::array<const char*, kWorldFileCount> kWorldFileNames = {
+    kMessageFile, kNamesFile, kShellFile, kPlayersFile, kMapFile};
+using WorldFilesRead = std::array<std::optional<std::string>, kWorldFileCount>;
+// The longest names.tnk a save writes: ten names of 255 characters with their CR LF.
+constexpr size_t kNamesFileMost = 10 * (255 + 2);
+
 // Reads message.tnk, names.tnk, shell.tnk, players.tnk and map.tnk, in this order, then the
 // turn's date.tnk and result2.tnk (loadTurnFiles). A fixed-record file shorter than its records
-// gives IoError 100.
-void loadWorld(const std::filesystem::path& dir, GameState& state);
+// gives IoError 100. With read, the bytes of the five world files are kept there.
+void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRead* read = nullptr);
 // Reads the stored day and the strike list into turn; the IoError of a damaged one is kept
 // there, to be reported when a rule needs the value (storedDay, storedStrikeList).
 void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn);
 
 // The eight files of the whole game in the state, in save order: the five world files, then the
 // turn's three (date.tnk, result.tnk, result2.tnk).
-constexpr size_t kWorldFileCount = 5;
-constexpr std::array<const char*, kWorldFileCount> kWorldFileNames = {
-    kMessageFile, kNamesFile, kShellFile, kPlayersFile, kMapFile};
 std::vector<FileImage> gameImages(const GameState& state);
 // What a visit saves: the five world files, and the turn's three when a turn is pending.
 std::vector<FileImage> saveImages(const GameState& state);
+// True when bytes are what a save of the state writes as world file i (0..4, in save order),
+// told record by record without encoding the file.
+bool worldFileMatches(const GameState& state, size_t i, std::string_view bytes);
 
 // The stored day of the last daily turn (date.tnk).
 int16_t readStoredDay(const std::filesystem::path& dir);

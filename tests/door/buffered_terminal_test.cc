@@ -145,6 +145,75 @@ TEST(BufferedTerminalOutput, NothingIsKeptOnceTheLinkIsGone) {
   EXPECT_FALSE(term.flush());
 }
 
+// A screen's lines, prompt included, go out in one send just before the key is read; a second
+// screen after the key is a send of its own.
+TEST(BufferedTerminalScreens, AScreenGoesOutWholeJustBeforeTheKeyIsRead) {
+  RecordingLink link;
+  link.keys = {'k', 'q'};
+  BufferedTerminal term(link, 1h, BufferedTerminal::HandOn::kBeforeWaits);
+  EXPECT_TRUE(term.send("\x1b[37mline one\r\n"));
+  EXPECT_TRUE(term.send("line two\r\n"));
+  EXPECT_TRUE(term.send("[PAUSE]"));
+  EXPECT_TRUE(link.sends.empty());
+  EXPECT_EQ(term.readByte(), 'k');
+  EXPECT_TRUE(term.send("next screen\r\nChoice > "));
+  EXPECT_EQ(term.readByteWithin(1.0), 'q');
+  EXPECT_EQ(link.sends, (std::vector<std::string>{"\x1b[37mline one\r\nline two\r\n[PAUSE]",
+                                                  "next screen\r\nChoice > "}));
+  EXPECT_EQ(link.readsAtSendCount, (std::vector<size_t>{1, 2}));
+}
+
+// What is gathered goes out when the program asks (before it waits for something other than a
+// key), when it ends, and in pieces when a screen is larger than the gathering holds.
+TEST(BufferedTerminalScreens, FlushTheEndAndAHugeScreenHandItOn) {
+  RecordingLink link;
+  {
+    BufferedTerminal term(link, 1h, BufferedTerminal::HandOn::kBeforeWaits);
+    term.send("waiting for the battlefield...\r\n");
+    EXPECT_TRUE(link.sends.empty());
+    Terminal& asTerminal = term;
+    EXPECT_TRUE(asTerminal.flush());
+    ASSERT_EQ(link.sends.size(), 1u);
+    const std::string line(100, 'x');
+    std::string screen;
+    while (link.sends.size() == 1) {
+      screen += line + "\r\n";
+      ASSERT_TRUE(term.send(line + "\r\n"));
+      ASSERT_LE(screen.size(), BufferedTerminal::kScreenSize + line.size() + 2);
+    }
+    EXPECT_GE(screen.size(), BufferedTerminal::kScreenSize);
+    term.send("bye\r\n");
+  }
+  ASSERT_EQ(link.sends.size(), 3u);
+  EXPECT_EQ(link.sends[2], "bye\r\n");
+}
+
+// Output gathered while the link was up goes out even when the link is found lost before it
+// was handed on (a hang-up signal leaves the output open); what comes after is dropped.
+TEST(BufferedTerminalScreens, WhatWasGatheredBeforeTheLinkWasLostIsHandedOn) {
+  struct HangingUpLink final : public Terminal {
+    bool send(std::string_view) override { return false; }
+    bool sendGathered(std::string_view bytes) override {
+      gathered.emplace_back(bytes);
+      return true;
+    }
+    int readByte() override { return -1; }
+    bool byteWaiting() override { return false; }
+    bool linkLost() const override { return lost; }
+    std::vector<std::string> gathered;
+    bool lost = false;
+  };
+  HangingUpLink link;
+  BufferedTerminal term(link, 1h, BufferedTerminal::HandOn::kBeforeWaits);
+  EXPECT_TRUE(term.send("New course set, sir!\r\n"));
+  link.lost = true;
+  EXPECT_FALSE(term.send("+++ Saving +++\r\n"));
+  EXPECT_EQ(link.gathered, std::vector<std::string>{"New course set, sir!\r\n"});
+  EXPECT_EQ(term.pending(), 0u);
+  EXPECT_FALSE(term.flush());
+  EXPECT_EQ(link.gathered.size(), 1u);
+}
+
 TEST(BufferedTerminalPolls, NoKeyStandsForTheQuietInterval) {
   RecordingLink link;
   link.keys = {'k'};
@@ -240,6 +309,33 @@ TEST(BufferedTerminalDisplay, TextScreenArrivesWholeOneScreenLineASend) {
   for (const std::string& send : staged.sends) {
     EXPECT_LE(std::count(send.begin(), send.end(), '\n'), 1) << "one screen line per send";
   }
+}
+
+// Gathered by screens, a text screen is the same byte for byte, one send up to each pause
+// prompt and one for the rest.
+TEST(BufferedTerminalDisplay, TextScreenArrivesWholeOneSendAPage) {
+  GameDir dir;
+  dir.write("screen.tnk", screenLines(50));
+  const std::string path = (dir / "screen.tnk").string();
+
+  test::FakeClock directClock;
+  StagedTerminal direct(directClock);
+  direct.keys("  ", "not in the output");
+  showScreen(direct, directClock, path);
+
+  test::FakeClock stagedClock;
+  StagedTerminal staged(stagedClock);
+  staged.keys("  ", "not in the output");
+  {
+    BufferedTerminal gathered(staged, 1h, BufferedTerminal::HandOn::kBeforeWaits);
+    showScreen(gathered, stagedClock, path);
+  }
+
+  EXPECT_EQ(staged.output, direct.output);
+  EXPECT_EQ(staged.readAtOutputSize, direct.readAtOutputSize);
+  ASSERT_EQ(direct.readAtOutputSize.size(), 2u);
+  ASSERT_EQ(staged.sends.size(), 3u);
+  EXPECT_EQ(staged.sends[0].size(), direct.readAtOutputSize[0]);
 }
 
 // An abort key typed before the screen starts stops it as it does on the bare link.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "door/buffered_terminal.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -350,6 +352,55 @@ TEST_P(HangupSignalTest, SignalBeforeTheReadIsNotMissed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HangupSignalTest, ::testing::Values(SIGHUP, SIGTERM));
+
+// A hang-up signal that comes while output is gathered: what the door sent before it still
+// reaches the caller at the next hand-on (the door then saves and ends), what it sends after the
+// signal does not, and the signal still ends the waiting.
+TEST(BufferedTerminalHangup, OutputGatheredBeforeTheSignalStillGoesOut) {
+  struct Case {
+    const char* label;
+    BufferedTerminal::HandOn handOn;
+    int signal;
+    const char* before;  // sent before the signal
+  };
+  const Case cases[] = {
+      {"a prompt without its line end", BufferedTerminal::HandOn::kEachLine, SIGTERM, "Choice > "},
+      {"lines of a screen", BufferedTerminal::HandOn::kBeforeWaits, SIGTERM,
+       "New course set, sir!\r\n\x1b[37m"},
+      {"lines of a screen, SIGHUP", BufferedTerminal::HandOn::kBeforeWaits, SIGHUP,
+       "Fire when ready!\r\n"},
+  };
+  for (const Case& c : cases) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    ChildEnd end = runInChild([&](int) {
+      close(out[0]);
+      installHangupHandlers();
+      int in[2];
+      if (pipe(in) != 0) return 10;  // the writer stays open: no end of input
+      FdTerminal link(in[0], out[1]);
+      {
+        BufferedTerminal term(link, 1h, c.handOn);
+        if (!term.send(c.before)) return 1;
+        raise(c.signal);
+        if (term.send("+++ Saving +++\r\n")) return 2;
+        if (term.readByte() != -1) return 3;
+        if (term.send("after\r\n")) return 4;
+      }
+      return 0;
+    });
+    close(out[1]);
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    ASSERT_FALSE(end.timedOut) << c.label;
+    EXPECT_EQ(end.exitCode, 0) << c.label;
+    EXPECT_EQ(got, c.before) << c.label;
+  }
+}
 
 class FatalSignalTest : public ::testing::TestWithParam<int> {};
 

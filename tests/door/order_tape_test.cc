@@ -8,10 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "door/buffered_terminal.h"
 #include "door/format.h"
 #include "door/input.h"
+#include "door/notice.h"
 #include "door/output.h"
 #include "support/fake_clock.h"
+#include "support/scripted_terminal.h"
 #include "support/timed_caller.h"
 
 namespace krm::test {
@@ -104,6 +107,22 @@ TEST(OrderTape, AReplayThatAsksForMoreKeysOrShowsOtherwiseIsNotFaithful) {
     writeLine(door, name);  // reads the clock once less
   }));
   EXPECT_TRUE(replayIsFaithful(tape, askName));
+}
+
+// A notice said while the caller types an order goes out at once, through the tape, on a link
+// that gathers its output by screens.
+TEST(OrderTape, ANoticeDuringTheDialogueReachesTheCallerAtOnce) {
+  ScriptedTerminal caller;
+  BufferedTerminal gathered(caller, BufferedTerminal::kQuietInterval,
+                            BufferedTerminal::HandOn::kBeforeWaits);
+  FakeClock clock;
+  OrderTape tape;
+  TapeRecorder recorder(gathered, clock, tape);
+  Door door(recorder, recorder);
+  recorder.attach(door);
+  writeNotice(door, "Another commander is giving an order.");
+  EXPECT_NE(caller.output().find("Another commander is giving an order."), std::string::npos)
+      << "the notice was still gathered";
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "door/buffered_terminal.h"
 #include "door/notice.h"
 #include "game/shared_order.h"
 #include "game/visit.h"
@@ -120,6 +122,91 @@ TEST_F(SharedVisitTest, AVisitOfLookingOnlyWritesNothing) {
   ASSERT_EQ(visit(term), 0);
   EXPECT_NE(term.output().find("+++ Saving +++"), std::string::npos);
   EXPECT_EQ(inodes(dir), before) << "a state file was written";
+}
+
+// A world file that holds more than a save writes (bytes after its records, leftovers after a
+// message's text, lines after the tenth name) is written in the save's own form by the
+// next save, even of a visit that changes nothing; the others are left as they are.
+TEST_F(SharedVisitTest, AFileBesidesItsSavesFormIsWrittenAnewByTheNextSave) {
+  struct Case {
+    const char* label;
+    const char* name;
+    std::function<std::string(const std::string&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"players longer", kPlayersFile, [](const std::string& b) { return b + "junk"; }},
+      {"shell longer", kShellFile, [](const std::string& b) { return b + "j"; }},
+      {"map longer", kMapFile, [](const std::string& b) { return b + std::string(100, 'x'); }},
+      {"message leftovers", kMessageFile,
+       [](const std::string& b) {
+         std::string m = b;
+         m[3 + 79] = 'x';  // beyond the first (empty) text
+         return m;
+       }},
+      {"names beyond the tenth line", kNamesFile,
+       [](const std::string& b) { return b + "ELEVENTH\r\n"; }},
+  };
+  for (const Case& c : cases) {
+    writeWorldFiles(dir, world, clock.now().dayOfMonth);
+    const std::string own = dir.read(c.name);
+    const std::string edited = c.edit(own);
+    ASSERT_NE(edited, own) << c.label;
+    dir.write(c.name, edited);
+    const auto before = inodes(dir);
+    ScriptedTerminal term(" TQY");
+    term.hideWaitingKeys = true;
+    ASSERT_EQ(visit(term), 0) << c.label;
+    EXPECT_EQ(dir.read(c.name), own) << c.label;
+    auto after = inodes(dir);
+    EXPECT_NE(after[c.name], before.at(c.name)) << c.label;
+    // Only the world's five files are written, and a save writes them together.
+    for (const char* name : {kDateFile, kResultFile, kStrikeListFile}) {
+      EXPECT_EQ(after[name], before.at(name)) << c.label << ": " << name;
+    }
+  }
+}
+
+// Gathered by screens, the caller's output still leaves before an order's commit waits for the
+// disk: at the commit exactly what the door had written is out, as on a link without gathering.
+TEST_F(SharedVisitTest, WhatTheCallerWasToldIsOutBeforeTheCommit) {
+  // A caller who notes how much had been sent when the first send after the commit comes.
+  class CommitWatch final : public Terminal {
+   public:
+    CommitWatch(const GameDir& dir, std::string_view keys)
+        : dir_(dir), keys_(keys), before_(inodes(dir).at(kPlayersFile)) {
+      keys_.hideWaitingKeys = true;
+    }
+    bool send(std::string_view bytes) override {
+      if (!sentBeforeCommit && inodes(dir_).at(kPlayersFile) != before_) {
+        sentBeforeCommit = keys_.output().size();
+      }
+      return keys_.send(bytes);
+    }
+    int readByte() override { return keys_.readByte(); }
+    bool byteWaiting() override { return keys_.byteWaiting(); }
+    bool linkLost() const override { return keys_.linkLost(); }
+    std::optional<size_t> sentBeforeCommit;
+
+   private:
+    const GameDir& dir_;
+    ScriptedTerminal keys_;
+    ino_t before_;
+  };
+  // The expert toggle is an order that is committed; the end of the visit then changes nothing.
+  const std::string keys = " XQY";
+  CommitWatch direct(dir, keys);
+  ASSERT_EQ(visit(direct), 0);
+  ASSERT_TRUE(direct.sentBeforeCommit) << "the order was not committed";
+
+  writeWorldFiles(dir, world, clock.now().dayOfMonth);
+  CommitWatch watch(dir, keys);
+  {
+    BufferedTerminal gathered(watch, BufferedTerminal::kQuietInterval,
+                              BufferedTerminal::HandOn::kBeforeWaits);
+    ASSERT_EQ(visit(gathered), 0);
+  }
+  ASSERT_TRUE(watch.sentBeforeCommit);
+  EXPECT_EQ(*watch.sentBeforeCommit, *direct.sentBeforeCommit);
 }
 
 TEST_F(SharedVisitTest, AnOrderBeingTypedLeavesTheGameFreeAndIsKept) {

@@ -19,6 +19,7 @@
 #include "state/random.h"
 #include "state/records.h"
 #include "state/settings.h"
+#include "state/state_files.h"
 #include "support/fake_clock.h"
 #include "support/game_dir.h"
 #include "support/scripted_terminal.h"
@@ -140,7 +141,8 @@ TEST_P(ConfirmedReset, WritesTheEightFilesOfANewGame) {
   // Nothing half-written is left over from the commit.
   std::set<std::string> want(kStateFiles.begin(), kStateFiles.end());
   want.insert("tankcfg.cfg");
-  want.insert("krm.log");  // the reset's own line
+  want.insert("krm.log");        // the reset's own line
+  want.insert(kGenerationFile);  // replaced by every commit
   EXPECT_EQ(entries(dir.path()), withLockFile(want));
 }
 

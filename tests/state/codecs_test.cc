@@ -209,6 +209,46 @@ TEST(FileRoundTripTest, MessageFileKeepsEveryMeaningfulByte) {
   }
 }
 
+// The comparison of a file with the state, record by record, must say "the same" exactly when
+// the encoder would write those bytes: a byte changed anywhere, one more or one less, is a
+// difference.
+TEST(FileMatchTest, BytesMatchExactlyWhenTheEncoderWouldWriteThem) {
+  struct Case {
+    const char* name;
+    std::string (*encode)(const GameState&);
+    bool (*matches)(std::string_view, const GameState&);
+  };
+  const std::vector<Case> cases = {
+      {"players", encodePlayersFile, playersFileMatches},
+      {"shell", encodeShellFile, shellFileMatches},
+      {"message", encodeMessageFile, messageFileMatches},
+      {"map", encodeMapFile, mapFileMatches},
+      {"names", encodeNamesFile, namesFileMatches},
+  };
+  GameState s;
+  decodePlayersFile(patternBytes(kPlayersFileSize, 21), s);
+  decodeShellFile(patternBytes(kShellFileSize, 22), s);
+  decodeMapFile(patternBytes(kMapFileSize, 23), s);
+  for (int k = 1; k <= kMessageSlots; ++k) {
+    s.messages[k] = {static_cast<uint8_t>(k), static_cast<uint8_t>(k % 11),
+                     std::string(static_cast<size_t>(k * 7 % 95), static_cast<char>('a' + k % 26))};
+  }
+  for (int k = 1; k <= kPlayerSlots; ++k) s.names[k] = std::string(k == 4 ? 300 : k, 'N');
+  s.names[6].clear();
+  for (const Case& c : cases) {
+    const std::string own = c.encode(s);
+    EXPECT_TRUE(c.matches(own, s)) << c.name;
+    EXPECT_FALSE(c.matches(own + '\0', s)) << c.name << ": one byte more";
+    EXPECT_FALSE(c.matches(own.substr(0, own.size() - 1), s)) << c.name << ": one byte less";
+    EXPECT_FALSE(c.matches("", s)) << c.name << ": empty";
+    for (size_t at = 0; at < own.size(); at += at < 600 ? 1 : 97) {
+      std::string changed = own;
+      changed[at] = static_cast<char>(changed[at] ^ 0x20);
+      EXPECT_FALSE(c.matches(changed, s)) << c.name << ": byte " << at;
+    }
+  }
+}
+
 TEST(NamesFileTest, TenLinesEndedByCrLf) {
   GameState s;
   s.names[1] = "ALICE";

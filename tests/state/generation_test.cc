@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,7 @@ struct ChangeCase {
   const char* name;
   std::function<void(const GameDir&)> change;
   bool stillCurrent;
+  bool noCommitSeen;  // what the one look at the generation file says
 };
 
 class StampChange : public ::testing::TestWithParam<ChangeCase> {};
@@ -36,31 +38,50 @@ TEST_P(StampChange, TellsWhetherAnotherProgramCommitted) {
   dir.write("krm.log", "a visit\n");
   const GenerationStamp stamp = GenerationStamp::take(dir.path());
   ASSERT_TRUE(stamp.current(dir.path()));
+  ASSERT_TRUE(stamp.noCommitSince(dir.path()));
   GetParam().change(dir);
   EXPECT_EQ(stamp.current(dir.path()), GetParam().stillCurrent);
+  EXPECT_EQ(stamp.noCommitSince(dir.path()), GetParam().noCommitSeen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StampChange,
-    ::testing::Values(ChangeCase{"NothingDone", [](const GameDir&) {}, true},
-                      ChangeCase{"FilesOutsideTheStateAppended",
-                                 [](const GameDir& d) { d.write("krm.log", "a visit\nanother\n"); },
-                                 true},
-                      // The same bytes, the same size, within the same tick of the file clock: only
-                      // the inode tells, and the stamp keeps the old one from being used again.
-                      ChangeCase{"SameBytesCommittedAgain",
-                                 [](const GameDir& d) {
-                                   commitFiles(d.path(), {{kPlayersFile, std::string(40, 'x')}});
-                                 },
-                                 false},
-                      ChangeCase{"TurnFileCommitted",
-                                 [](const GameDir& d) {
-                                   commitFiles(d.path(), {{kDateFile, "15"}});
-                                 },
-                                 false},
-                      ChangeCase{"FileRemoved",
-                                 [](const GameDir& d) { ::unlink((d / kResultFile).c_str()); },
-                                 false}),
+    ::testing::Values(
+        ChangeCase{"NothingDone", [](const GameDir&) {}, true, true},
+        ChangeCase{"FilesOutsideTheStateAppended",
+                   [](const GameDir& d) { d.write("krm.log", "a visit\nanother\n"); }, true, true},
+        // The same bytes, the same size, within the same tick of the file clock: only
+        // the inode tells, and the stamp keeps the old one from being used again.
+        ChangeCase{"SameBytesCommittedAgain",
+                   [](const GameDir& d) {
+                     commitFiles(d.path(), {{kPlayersFile, std::string(40, 'x')}});
+                   },
+                   false, false},
+        ChangeCase{"TurnFileCommitted",
+                   [](const GameDir& d) {
+                     commitFiles(d.path(), {{kDateFile, "15"}});
+                   },
+                   false, false},
+        ChangeCase{
+            "SeveralFilesCommitted",
+            [](const GameDir& d) {
+              commitFiles(d.path(), {{kDateFile, "16"}, {kStrikeListFile, std::string(80, 'y')}});
+            },
+            false, false},
+        // A commit that fails before its first rename changes no state file, but
+        // a look without the lock cannot tell that from one under way.
+        ChangeCase{"CommitThatFailedOnItsFirstFile",
+                   [](const GameDir& d) {
+                     std::filesystem::create_directory(d / "players.tnk.new");
+                     std::filesystem::create_directory(d / "players.tnk.new" / "x");
+                     EXPECT_THROW(commitFiles(d.path(), {{kPlayersFile, std::string(40, 'z')},
+                                                         {kDateFile, "17"}}),
+                                  IoError);
+                   },
+                   false, false},
+        // Written otherwise than by a commit: only the whole stamp sees it.
+        ChangeCase{"FileRemoved", [](const GameDir& d) { ::unlink((d / kResultFile).c_str()); },
+                   false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GenerationStamp, AMissingFileThatAppearsIsAChange) {

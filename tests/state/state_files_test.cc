@@ -68,6 +68,13 @@ std::set<std::string> namesOf(const std::vector<FileImage>& images) {
   return names;
 }
 
+// What a directory holds once a commit has begun in it: the files and the generation file
+// that every commit replaces first.
+std::set<std::string> afterCommit(std::set<std::string> names) {
+  names.insert(kGenerationFile);
+  return names;
+}
+
 std::string markerFor(const std::vector<std::string>& names) {
   std::string text = std::string(kCommitMarkerHeader) + "\n";
   for (const std::string& n : names) text += n + "\n";
@@ -286,7 +293,7 @@ TEST(CommitTest, ReplacesEveryFileAndLeavesNothingElse) {
   const std::vector<FileImage> newImages = saveImages(makeWorld(8));
   commitFiles(dir.path(), newImages);
   expectFiles(dir, newImages, "after commit");
-  std::set<std::string> expected = namesOf(newImages);
+  std::set<std::string> expected = afterCommit(namesOf(newImages));
   expected.insert("tankcfg.cfg");
   EXPECT_EQ(listDir(dir.path()), expected);
 }
@@ -296,7 +303,7 @@ TEST(CommitTest, CreatesFilesThatDidNotExist) {
   const std::vector<FileImage> images = saveImages(makeWorld(9));
   commitFiles(dir.path(), images);
   expectFiles(dir, images, "fresh directory");
-  EXPECT_EQ(listDir(dir.path()), namesOf(images));
+  EXPECT_EQ(listDir(dir.path()), afterCommit(namesOf(images)));
 }
 
 TEST(CommitTest, WritesEachFileAnewInsteadOfThroughOtherLinks) {
@@ -555,7 +562,7 @@ TEST(CommitTest, ASaveThatFailsPartWayLeavesTheOldFiles) {
   const IoError e = catchIoError([&] { commitFiles(dir.path(), saveImages(makeWorld(22))); });
   EXPECT_EQ(e.file(), "map.tnk.new");
   expectFiles(dir, oldImages, "after the failed save");
-  std::set<std::string> expected = namesOf(oldImages);
+  std::set<std::string> expected = afterCommit(namesOf(oldImages));
   expected.insert("map.tnk.new");
   EXPECT_EQ(listDir(dir.path()), expected);
 }
@@ -588,7 +595,7 @@ TEST(CommitTest, ADiskFullPartWayLeavesTheOldFiles) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: other error, 4: other exception, 5: no error";
   expectFiles(dir, oldImages, "after the failed save");
-  EXPECT_EQ(listDir(dir.path()), namesOf(oldImages));
+  EXPECT_EQ(listDir(dir.path()), afterCommit(namesOf(oldImages)));
 }
 
 // A visit killed at any moment of its save: after recovery the directory holds one save's
@@ -630,7 +637,7 @@ TEST(CommitTest, KillNineDuringOneFileSavesLeavesTheOldOrTheNewFileWhole) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process failed on its own";
 
     recoverCommit(dir.path());
-    EXPECT_EQ(listDir(dir.path()), namesOf(a)) << "round " << round;
+    EXPECT_EQ(listDir(dir.path()), afterCommit(namesOf(a))) << "round " << round;
     const std::string players = dir.read("players.tnk");
     EXPECT_TRUE(players == a[3].bytes || players == b[3].bytes) << "round " << round;
     std::vector<FileImage> others(a.begin(), a.end());
@@ -675,7 +682,7 @@ TEST(CommitTest, KillNineDuringSavesNeverMixesTwoStates) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process failed on its own";
 
     recoverCommit(dir.path());
-    EXPECT_EQ(listDir(dir.path()), namesOf(a)) << "round " << round;
+    EXPECT_EQ(listDir(dir.path()), afterCommit(namesOf(a))) << "round " << round;
     const bool isA = dir.read("players.tnk") == a[3].bytes;
     expectFiles(dir, isA ? a : b, "round " + std::to_string(round));
   }
