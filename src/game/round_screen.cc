@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/colours.h"
 #include "door/format.h"
 #include "door/output.h"
 #include "state/ranking.h"
@@ -10,10 +11,11 @@ namespace krm {
 
 namespace {
 
-constexpr int kGreen = 1;
-constexpr int kYellow = 2;
-constexpr int kCyan = 5;
-constexpr int kWhite = 6;
+using colour::kCyan;
+using colour::kGreen;
+using colour::kWhite;
+using colour::kYellow;
+
 constexpr int kNameWidth = 20;
 constexpr size_t kStandingsShown = 10;
 

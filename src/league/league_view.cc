@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "door/colours.h"
 #include "door/format.h"
 #include "door/output.h"
 #include "state/visit_log.h"
@@ -12,16 +13,16 @@ namespace krm::league {
 
 namespace {
 
+using colour::kCyan;
+using colour::kGreen;
+using colour::kWhite;
+using colour::kYellow;
+
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kNameWidth = 20;
 constexpr int kBoardWidth = 30;
 constexpr int kScoreWidth = 14;
 constexpr int kAddressWidth = 16;
-// The door's colours.
-constexpr int kGreen = 1;
-constexpr int kYellow = 2;
-constexpr int kCyan = 5;
-constexpr int kWhite = 6;
 
 struct Ranked {
   int rank = 0;

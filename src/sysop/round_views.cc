@@ -1,5 +1,6 @@
 #include "sysop/round_views.h"
 
+#include "door/colours.h"
 #include "door/format.h"
 #include "door/output.h"
 #include "round/round_file.h"
@@ -11,15 +12,16 @@ namespace krm::sysop {
 
 namespace {
 
+using colour::kCyan;
+using colour::kGreen;
+using colour::kWhite;
+using colour::kYellow;
+
 constexpr int kNameWidth = 20;
 constexpr int kScoreWidth = 14;
 constexpr const char* kLineEnd = "\r\n";
 constexpr char kDoubleRule = static_cast<char>(205);
 constexpr char kSingleRule = static_cast<char>(196);
-constexpr int kGreen = 1;
-constexpr int kYellow = 2;
-constexpr int kCyan = 5;
-constexpr int kWhite = 6;
 
 std::string cut(const std::string& name) {
   return shownName(name, true).substr(0, kNameWidth);

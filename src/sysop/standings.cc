@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "door/colours.h"
 #include "door/format.h"
 #include "door/output.h"
 #include "state/visit_log.h"
@@ -12,6 +13,12 @@ namespace krm::sysop {
 
 namespace {
 
+using colour::kCyan;
+using colour::kGreen;
+using colour::kRed;
+using colour::kWhite;
+using colour::kYellow;
+
 constexpr int kNameWidth = 20;   // what a commander can type
 constexpr int kScoreWidth = 14;  // -2,147,483,648
 constexpr const char* kLineEnd = "\r\n";
@@ -19,13 +26,6 @@ constexpr const char* kLineEnd = "\r\n";
 // Code page 437 rules of the ANSI form.
 constexpr char kDoubleRule = static_cast<char>(205);
 constexpr char kSingleRule = static_cast<char>(196);
-
-// The door's colours.
-constexpr int kRed = 0;
-constexpr int kGreen = 1;
-constexpr int kYellow = 2;
-constexpr int kCyan = 5;
-constexpr int kWhite = 6;
 
 std::string standingWord(bool standing) {
   return standing ? "standing" : "destroyed";
