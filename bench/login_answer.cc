@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/process_runner.h"
 #include "login/account_store.h"
 #include "login/failures.h"
 #include "login/password.h"
@@ -21,20 +22,6 @@
 namespace krm::bench {
 
 namespace {
-
-double seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
-void typeKeys(int fd, const std::string& keys) {
-  size_t done = 0;
-  while (done < keys.size()) {
-    const ssize_t n = ::write(fd, keys.data() + done, keys.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
 
 // Reads the child's output until text shows after from; false when it ends first or after 60 s.
 bool readUntil(int fd, std::string& output, const std::string& text, size_t from) {

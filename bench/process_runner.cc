@@ -17,13 +17,12 @@
 
 namespace krm::bench {
 
-namespace {
+namespace {}  // namespace
 
 double seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-// Writes all of the keys; the child may be gone already, which only ends its visit.
 void typeKeys(int fd, const std::string& keys) {
   size_t done = 0;
   while (done < keys.size()) {
@@ -33,8 +32,6 @@ void typeKeys(int fd, const std::string& keys) {
     done += static_cast<size_t>(n);
   }
 }
-
-}  // namespace
 
 RunResult runOnPipes(const std::vector<std::string>& argv, const std::filesystem::path& dir,
                      bool answerPrompts, const std::vector<std::string>& orders) {

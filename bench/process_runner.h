@@ -2,6 +2,8 @@
 // usage from the kernel (wait4), so that nothing of the measuring process is counted.
 #pragma once
 
+#include <sys/time.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +22,11 @@ struct RunResult {
 
   double cpuSeconds() const { return userSeconds + systemSeconds; }
 };
+
+// A time of the kernel's resource usage in seconds.
+double seconds(const timeval& t);
+// Writes all of the keys to fd; the child may be gone already, which only ends its visit.
+void typeKeys(int fd, const std::string& keys);
 
 // Starts argv[0] (searched on PATH when it has no slash) in dir with standard input and output
 // on pipes, answers its prompts when answerPrompts is set (PromptAnswers, with the orders at its
