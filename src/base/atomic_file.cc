@@ -12,6 +12,19 @@
 
 namespace krm {
 
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
   std::string temp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -23,15 +36,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     ::unlink(temp.c_str());
     throw IoError(code, operation, temp);
   };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("write");
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (!writeAll(fd, bytes)) fail("write");
   if (::fchmod(fd, mode) != 0) fail("chmod");
   if (!adoptDirectoryOwner(fd, dir, OthersAccess::kAsGiven)) fail("chown");
   if (::fsync(fd) != 0) fail("fsync");

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "base/atomic_file.h"
 #include "base/file_owner.h"
 #include "base/io_error.h"
 #include "base/small_file.h"
@@ -27,16 +28,6 @@ std::string hexName(const FtnAddress& to, const char* suffix) {
   std::snprintf(name, sizeof name, "%04x%04x%s", static_cast<unsigned>(to.net),
                 static_cast<unsigned>(to.node), suffix);
   return name;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 // The path that a flow file's line names: binkd's directives (^ # - ~ @) dropped.
