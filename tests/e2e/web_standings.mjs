@@ -305,4 +305,4 @@ try {
   await browser.close();
   rmSync(saved, { recursive: true, force: true });
 }
-console.log("PASS: the standings page showed nothing, damaged and real documents as it should, and a new day");
+console.log("PASS: the standings page showed nothing, damaged and real documents as it should, the league only with its file, and a new day");

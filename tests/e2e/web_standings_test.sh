@@ -2,9 +2,11 @@
 # The standings page of krm-web-serve. Six computer commanders play through krm-sysop maint,
 # one daily turn a day, with krm.conf publishing the scores, the round's history and the hall
 # of fame into the game's standings/ directory: a first round of three days, which goes into
-# the hall of fame, and then ten days of the second. Then the server publishes those three
-# documents and nothing else of the game, and the page in Debian's headless Chromium
-# (web_standings.mjs) shows them, and a day more within a minute. The screenshot goes to
+# the hall of fame, and then ten days of the second. Three other boards make a league, whose
+# hub's league bulletin joins those documents. Then the server publishes the four documents
+# and nothing else of the game, and the page in Debian's headless Chromium
+# (web_standings.mjs) shows them, the league only while its file is there, and a day more
+# within a minute. The screenshot goes to
 # KRM_STANDINGS_SCREENSHOT (default: the work directory, removed afterwards).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -253,4 +255,4 @@ CHROMIUM=$chromium KRM_SOURCE_DIR=$KRM_SOURCE_DIR KRM_SYSOP_BIN=$KRM_SYSOP_BIN \
   node "$here/web_standings.mjs" "http://127.0.0.1:$port/" "$game" "$shot" ||
   { cat "$work/server.log" >&2; fail "the browser test failed"; }
 [ -s "$shot" ] || fail "no screenshot"
-echo "PASS: the standings page showed the campaign, its chart, the hall of fame and a new day; nothing else was served"
+echo "PASS: the standings page showed the campaign, its chart, the hall of fame, the league and a new day; nothing else was served"
