@@ -1,7 +1,8 @@
 // The standings page: the current round's scores, a chart of each commander's score over the
-// round's days, and the hall of fame of the rounds that ended. It reads three JSON documents
-// that the game's bulletins publish and krm-web-serve serves in standings/ beside this page,
-// on load and then every minute, so that each daily turn shows within a minute:
+// round's days, the hall of fame of the rounds that ended, and on a board of a league the
+// league's standings. It reads the JSON documents that the game's bulletins publish and
+// krm-web-serve serves in standings/ beside this page, on load and then every minute, so that
+// each daily turn shows within a minute:
 //
 //   scores.json      {"commanders": N, "updated": STAMP, "standings": [{"rank", "slot",
 //                    "name", "score", "tankStanding", "baseStanding"}, ...]}
@@ -9,15 +10,20 @@
 //                    "score", "computer"}, ...]}, ...]}
 //   halloffame.json  {"rounds": [{"round", "started", "ended", "settings", "standings":
 //                    [{"rank", "name", "score", "computer"}, ...]}, ...]}
+//   league.json      {"league", ["updated",] "boards": [{"rank", "address", "board", "total",
+//                    "commanders", ...}], "commanders": [{"rank", "address", "board", "slot",
+//                    "name", "score"}], "computers": [the same]}, ranked by the game
 //
 // A document that is missing or cannot be read shows as empty, and an entry of the wrong shape
-// is left out. Names go into the page as text only, never as markup.
+// is left out; the league's section is there only while league.json is a league's. Names go
+// into the page as text only, never as markup.
 "use strict";
 
 const SOURCES = {
   scores: "standings/scores.json",
   history: "standings/history.json",
   fame: "standings/halloffame.json",
+  league: "standings/league.json",
 };
 const POLL_MS = 60 * 1000;
 const SVG = "http://www.w3.org/2000/svg";
@@ -79,6 +85,24 @@ function readFame(doc) {
         (s) => isObject(s) && isWhole(s.rank) && isText(s.name) && isWhole(s.score)),
   }));
   return rounds.sort((a, b) => b.round - a.round);  // the latest first
+}
+
+// The league, or null when the document is not one.
+function readLeague(doc) {
+  if (!isObject(doc) || !isText(doc.league) || ![doc.boards, doc.commanders, doc.computers].every(
+      Array.isArray)) {
+    return null;
+  }
+  const commanders = (from) => from.filter((c) => isObject(c) && isWhole(c.rank) && isText(c.name) &&
+                                                  isText(c.board) && isWhole(c.score));
+  return {
+    name: doc.league,
+    updated: isText(doc.updated) ? doc.updated : "",
+    boards: doc.boards.filter((b) => isObject(b) && isWhole(b.rank) && isText(b.board) &&
+                                     isText(b.address) && isWhole(b.total) && isWhole(b.commanders)),
+    commanders: commanders(doc.commanders),
+    computers: commanders(doc.computers),
+  };
 }
 
 // ----- drawing -----
@@ -266,6 +290,44 @@ function drawFame(rounds) {
   }));
 }
 
+// The league's section after the hall of fame, made while there is a league and removed
+// while there is none.
+function drawLeague(league) {
+  const old = document.getElementById("league");
+  if (!league) {
+    if (old) old.remove();
+    return;
+  }
+  const head = (...names) => el("thead", {}, el("tr", {}, ...names.map(
+      (n) => el("th", n === "Rank" || n === "Total" || n === "Score" || n === "Commanders"
+                          ? { class: "num" } : {}, n))));
+  const parts = [el("h2", { id: "league-title" }, "League: " + league.name)];
+  if (league.updated) {
+    parts.push(el("p", { class: "dates" },
+                  "As of " + league.updated.slice(0, 10) + " " + league.updated.slice(11, 16)));
+  }
+  if (!league.boards.length) {
+    parts.push(el("p", { class: "empty" }, "No board's standings have come in yet."));
+  } else {
+    parts.push(el("h3", {}, "Boards, by the total score of their commanders"),
+               el("table", { class: "boards" }, head("Rank", "Board", "Address", "Total", "Commanders"),
+                  el("tbody", {}, ...league.boards.map((b) => el("tr", b.rank === 1 ? { class: "winner" } : {},
+                      el("td", { class: "rank" }, String(b.rank)), el("td", { class: "name" }, b.board),
+                      el("td", {}, b.address), el("td", { class: "score" }, formatScore(b.total)),
+                      el("td", { class: "rank" }, String(b.commanders)))))));
+  }
+  const table = (heading, kind, rows) => rows.length ? [el("h3", {}, heading),
+      el("table", { class: kind }, head("Rank", "Commander", "Board", "Score"),
+         el("tbody", {}, ...rows.map((c) => el("tr", c.rank === 1 ? { class: "winner" } : {},
+             el("td", { class: "rank" }, String(c.rank)), el("td", { class: "name" }, c.name),
+             el("td", {}, c.board), el("td", { class: "score" }, formatScore(c.score))))))] : [];
+  parts.push(...table("Commanders of every board", "commanders", league.commanders),
+             ...table("Computer commanders", "computers", league.computers));
+  const section = el("section", { id: "league", "aria-labelledby": "league-title" }, ...parts);
+  if (old) old.replaceWith(section);
+  else document.querySelector("main").append(section);
+}
+
 // ----- keeping it current -----
 
 let refreshing = false;
@@ -274,13 +336,14 @@ async function refresh() {
   if (refreshing) return;
   refreshing = true;
   try {
-    const [scores, history, fame] = await Promise.all(
-        [SOURCES.scores, SOURCES.history, SOURCES.fame].map(fetchDocument));
+    const [scores, history, fame, league] = await Promise.all(
+        [SOURCES.scores, SOURCES.history, SOURCES.fame, SOURCES.league].map(fetchDocument));
     const current = readScores(scores);
     const days = readHistory(history);
     drawScores(current, days);
     drawChart(days);
     drawFame(readFame(fame));
+    drawLeague(readLeague(league));
     document.getElementById("status").textContent = current.updated
         ? "As of " + current.updated.slice(0, 10) + " " + current.updated.slice(11, 16)
         : current.rows.length ? "" : "No standings are published yet.";

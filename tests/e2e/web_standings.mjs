@@ -2,7 +2,9 @@
 // documents in GAMEDIR/standings, the server's standings directory: first none, then damaged
 // ones (an empty page, never an error), charts at their edges and names that are markup (shown
 // as text), then the campaign's own (the table, the chart, the hall of fame; the screenshot),
-// then one more daily turn run while the page is open (shown within a minute).
+// then one more daily turn run while the page is open (shown within a minute). The league's
+// section shows GAMEDIR/standings/league.json, a bulletin of a league of three boards, and
+// is absent while that file is missing or not a league's.
 //
 //   node web_standings.mjs URL GAMEDIR SCREENSHOT   (environment: CHROMIUM, KRM_SOURCE_DIR,
 //                                                   KRM_SYSOP_BIN)
@@ -21,6 +23,7 @@ const { chromium } = require("playwright-core");
 const WAIT = 30000;  // generous: the test waits on the page, never on time
 const url = new URL("standings.html", base).href;
 const DOCUMENTS = ["scores.json", "history.json", "halloffame.json"];
+const LEAGUE = "league.json";
 
 function fail(message) {
   console.error("FAIL: " + message);
@@ -32,12 +35,13 @@ const readJson = (file) => JSON.parse(readFileSync(file, "utf8"));
 
 // The campaign's documents, kept aside while the directory shows other things.
 const saved = mkdtempSync(path.join(tmpdir(), "krm-standings-"));
-for (const f of DOCUMENTS) cpSync(path.join(dir, f), path.join(saved, f));
+for (const f of [...DOCUMENTS, LEAGUE]) cpSync(path.join(dir, f), path.join(saved, f));
 const scores = readJson(path.join(saved, "scores.json"));
 const history = readJson(path.join(saved, "history.json"));
 const fame = readJson(path.join(saved, "halloffame.json"));
+const league = readJson(path.join(saved, LEAGUE));
 const publish = (documents) => {
-  for (const f of DOCUMENTS) rmSync(path.join(dir, f), { force: true });
+  for (const f of [...DOCUMENTS, LEAGUE]) rmSync(path.join(dir, f), { force: true });
   for (const [f, text] of Object.entries(documents)) writeFileSync(path.join(dir, f), text);
 };
 
@@ -65,7 +69,19 @@ function shown() {
           (tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent)),
     })),
     fameText: document.querySelector("#fame").textContent,
-    injected: window.krmInjected ?? null,
+    league: (() => {
+      const section = document.getElementById("league");
+      if (!section) return null;
+      return {
+        title: section.querySelector("h2").textContent,
+        text: section.textContent,
+        tables: Object.fromEntries([...section.querySelectorAll("table")].map((t) => [t.className,
+            [...t.querySelectorAll("tbody tr")].map(
+                (tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent))])),
+      };
+    })(),
+    rest: ["scores", "chart", "fame"].map((id) => document.getElementById(id).outerHTML),
+    injected: window.krmInjected ?? window.x ?? null,
     images: document.querySelectorAll("img").length,
     bold: document.querySelectorAll("b").length,
     scripts: document.querySelectorAll("script").length,
@@ -90,7 +106,8 @@ function expectEmpty(what, s) {
       s.series.length !== 0 ? "chart" :
       s.chartText !== "No day of this round has been played yet." ? "chart's line" :
       !s.fameText.includes("No round has ended yet.") ? "hall of fame" :
-      s.title !== "This round" ? "title " + s.title : "";
+      s.title !== "This round" ? "title " + s.title :
+      s.league !== null ? "league's section" : "";
   if (problem) fail(what + ": the page is not empty in its " + problem + ": " + JSON.stringify(s));
 }
 
@@ -212,8 +229,55 @@ try {
   if (JSON.stringify(s.fame) !== JSON.stringify(fameWant)) {
     fail("the hall of fame reads:\n" + JSON.stringify(s.fame) + "\n" + JSON.stringify(fameWant));
   }
+  if (s.league !== null) fail("without league.json the page shows a league: " + JSON.stringify(s.league));
+  const rest = s.rest;
+
+  // The league: its boards and its commanders as the bulletin ranks them, names as text, and
+  // nothing else of the page changed. Gone again with the file, and while it is not a league's.
+  cpSync(path.join(saved, LEAGUE), path.join(dir, LEAGUE));
+  s = await load(page);
+  if (!s.league) fail("league.json is there, and the page shows no league");
+  const leagueWant = {
+    boards: league.boards.map((b) => [String(b.rank), b.board, b.address, score(b.total), String(b.commanders)]),
+    commanders: league.commanders.map((c) => [String(c.rank), c.name, c.board, score(c.score)]),
+    computers: league.computers.map((c) => [String(c.rank), c.name, c.board, score(c.score)]),
+  };
+  if (s.league.title !== "League: " + league.league ||
+      JSON.stringify(s.league.tables) !== JSON.stringify(leagueWant)) {
+    fail("the league reads:\n" + JSON.stringify(s.league) + "\n" + JSON.stringify(leagueWant));
+  }
+  if (!league.commanders.some((c) => c.name === "<script>x=1</script>") ||
+      !league.boards.some((b) => b.board === "<b>Alpha</b> & Co")) {
+    fail("the league has not the names that are markup: " + JSON.stringify(league));
+  }
+  if (s.injected !== null || s.scripts !== 1 || s.bold !== 0) fail("a league's name was taken as markup");
+  if (JSON.stringify(s.rest) !== JSON.stringify(rest)) fail("the league changed the rest of the page");
+  if (!s.league.text.includes("As of " + league.updated.slice(0, 10) + " " + league.updated.slice(11, 16))) {
+    fail("the league's section does not date the bulletin: " + s.league.text);
+  }
   if (errors.length) fail("the page threw: " + errors.join("; "));
   await page.screenshot({ path: screenshot, fullPage: true });
+  const notLeagues = [null, "{\"boards\": [", "[]", "{\"league\": 5, \"boards\": []}",
+                      "{\"league\": \"L\", \"boards\": {}, \"commanders\": [], \"computers\": []}",
+                      JSON.stringify({ league: "L", boards: [] })];
+  for (const text of notLeagues) {
+    rmSync(path.join(dir, LEAGUE), { force: true });
+    if (text !== null) writeFileSync(path.join(dir, LEAGUE), text);
+    s = await load(page);
+    if (s.league !== null) fail("league.json of " + text + " shows a league: " + JSON.stringify(s.league));
+    if (JSON.stringify(s.rest) !== JSON.stringify(rest)) fail("league.json of " + text + " changed the page");
+  }
+  // An entry of the wrong shape is left out; the others show.
+  const mixed = JSON.parse(JSON.stringify(league));
+  mixed.boards.splice(1, 0, { rank: "2", board: "Fake", address: "1:1/1", total: 1, commanders: 1 }, 7);
+  mixed.commanders.push({ rank: 9, name: null, board: "Fake", score: 1 });
+  writeFileSync(path.join(dir, LEAGUE), JSON.stringify(mixed));
+  s = await load(page);
+  if (JSON.stringify(s.league?.tables) !== JSON.stringify(leagueWant)) {
+    fail("entries of the wrong shape show: " + JSON.stringify(s.league));
+  }
+  if (errors.length) fail("the page threw: " + errors.join("; "));
+  cpSync(path.join(saved, LEAGUE), path.join(dir, LEAGUE));
   await page.close();
 
   // One more daily turn while the page is open: within a minute the table and the chart show it.
@@ -241,4 +305,4 @@ try {
   await browser.close();
   rmSync(saved, { recursive: true, force: true });
 }
-console.log("PASS: the standings page showed nothing, damaged and real documents as it should, and a new day");
+console.log("PASS: the standings page showed nothing, damaged and real documents as it should, the league only with its file, and a new day");
