@@ -598,6 +598,37 @@ TEST(CommitTest, ADiskFullPartWayLeavesTheOldFiles) {
   EXPECT_EQ(listDir(dir.path()), afterCommit(namesOf(oldImages)));
 }
 
+// Runs save(i) for i = 0, 1, 2... in a child process and kills it with SIGKILL somewhere inside
+// one of the saves after the first one to three (by round), at a moment that gen picks.
+void killDuringSaves(const std::function<void(int)>& save, int round, std::mt19937& gen) {
+  int progress[2];
+  ASSERT_EQ(pipe(progress), 0);
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(progress[0]);
+    try {
+      for (int i = 0;; ++i) {
+        save(i);
+        if (write(progress[1], "s", 1) != 1) _exit(1);
+      }
+    } catch (...) {
+      _exit(1);
+    }
+  }
+  close(progress[1]);
+  char c;
+  for (int i = 0; i < 1 + round % 3; ++i) ASSERT_EQ(read(progress[0], &c, 1), 1);
+  const auto oneSave = (std::chrono::steady_clock::now() - started) / (1 + round % 3);
+  std::this_thread::sleep_for(oneSave * static_cast<int>(gen() % 100) / 100);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(progress[0]);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process failed on its own";
+}
+
 // A visit killed at any moment of its save: after recovery the directory holds one save's
 // files, never a mix.
 TEST(CommitTest, KillNineDuringOneFileSavesLeavesTheOldOrTheNewFileWhole) {
@@ -609,32 +640,10 @@ TEST(CommitTest, KillNineDuringOneFileSavesLeavesTheOldOrTheNewFileWhole) {
   for (int round = 0; round < 20; ++round) {
     test::GameDir dir;
     writeImages(dir, a);
-    int progress[2];
-    ASSERT_EQ(pipe(progress), 0);
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(progress[0]);
-      try {
-        for (int i = 0;; ++i) {
-          commitFiles(dir.path(), i % 2 == 0 ? onlyPlayersB : onlyPlayersA);
-          if (write(progress[1], "s", 1) != 1) _exit(1);
-        }
-      } catch (...) {
-        _exit(1);
-      }
-    }
-    close(progress[1]);
-    char c;
-    for (int i = 0; i < 1 + round % 3; ++i) ASSERT_EQ(read(progress[0], &c, 1), 1);
-    const auto oneSave = (std::chrono::steady_clock::now() - started) / (1 + round % 3);
-    std::this_thread::sleep_for(oneSave * static_cast<int>(gen() % 100) / 100);
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    close(progress[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process failed on its own";
+    killDuringSaves(
+        [&](int i) { commitFiles(dir.path(), i % 2 == 0 ? onlyPlayersB : onlyPlayersA); }, round,
+        gen);
+    if (HasFatalFailure()) return;
 
     recoverCommit(dir.path());
     EXPECT_EQ(listDir(dir.path()), afterCommit(namesOf(a))) << "round " << round;
@@ -653,33 +662,9 @@ TEST(CommitTest, KillNineDuringSavesNeverMixesTwoStates) {
   for (int round = 0; round < 20; ++round) {
     test::GameDir dir;
     writeImages(dir, a);
-    int progress[2];
-    ASSERT_EQ(pipe(progress), 0);
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(progress[0]);
-      try {
-        for (int i = 0;; ++i) {
-          commitFiles(dir.path(), i % 2 == 0 ? b : a);
-          if (write(progress[1], "s", 1) != 1) _exit(1);
-        }
-      } catch (...) {
-        _exit(1);
-      }
-    }
-    close(progress[1]);
     // Let a few saves complete, then kill somewhere inside one of the next ones.
-    char c;
-    for (int i = 0; i < 1 + round % 3; ++i) ASSERT_EQ(read(progress[0], &c, 1), 1);
-    const auto oneSave = (std::chrono::steady_clock::now() - started) / (1 + round % 3);
-    std::this_thread::sleep_for(oneSave * static_cast<int>(gen() % 100) / 100);
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    close(progress[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process failed on its own";
+    killDuringSaves([&](int i) { commitFiles(dir.path(), i % 2 == 0 ? b : a); }, round, gen);
+    if (HasFatalFailure()) return;
 
     recoverCommit(dir.path());
     EXPECT_EQ(listDir(dir.path()), afterCommit(namesOf(a))) << "round " << round;
