@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "base/file_owner.h"
 #include "base/io_error.h"
@@ -335,6 +336,7 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
     done = ++lines >= maxLines;
   };
   char buffer[65536];
+  bool first = true;
   while (!done) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
@@ -342,6 +344,22 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
       throw IoError(errno, "read", name);
     }
     if (n == 0) break;
+    if (std::exchange(first, false)) {
+      // Most heads end within the first piece: its lines are taken as they lie there, and the
+      // piece goes through the splitter byte by byte only when the head may go on after it.
+      std::string quick;
+      size_t quickLines = 0;
+      const TextWalkEnd end = forEachTextLine(std::string_view(buffer, static_cast<size_t>(n)),
+                                              maxLength, [&](std::string_view line) {
+                                                quick.append(line);
+                                                quick += "\r\n";
+                                                return ++quickLines < maxLines;
+                                              });
+      if (end != TextWalkEnd::kEndOfBytes) {
+        head = std::move(quick);
+        break;
+      }
+    }
     for (ssize_t i = 0; i < n && !done; ++i) {
       const TextLineSplitter::Step step = splitter.take(buffer[i]);
       if (step == TextLineSplitter::Step::line) endLine();
