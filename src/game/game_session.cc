@@ -101,13 +101,14 @@ void unlockGame(GameSession& game) {
 void readWorld(Context& ctx, GameSession& game) {
   const int16_t me = ctx.state.currentPlayer;
   WorldFilesRead read;
-  loadWorld(game.dir, ctx.state, &read);
+  OpenedStateFiles opened;
+  loadWorld(game.dir, ctx.state, &read, &opened);
   ctx.state.currentPlayer = me;
   for (size_t i = 0; i < kWorldFileCount; ++i) {
     game.onDisk[i].reset();
     if (read[i] && worldFileMatches(ctx.state, i, *read[i])) game.onDisk[i] = std::move(read[i]);
   }
-  game.stamp = GenerationStamp::take(game.dir);
+  game.stamp = GenerationStamp::take(game.dir, &opened);
 }
 
 bool refreshWorld(Context& ctx, GameSession& game) {

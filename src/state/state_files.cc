@@ -44,7 +44,8 @@ struct FdCloser {
 // Reads up to limit bytes of dir/name (the whole file when limit is 0). Returns nullopt when
 // the file is missing and missingIsError is false.
 std::optional<std::string> readFile(const std::filesystem::path& dir, const std::string& name,
-                                    size_t limit, bool missingIsError) {
+                                    size_t limit, bool missingIsError,
+                                    OpenedStateFiles* opened = nullptr) {
   const int fd = openRegularFile(dir / name);
   if (fd < 0) {
     if (errno == ENOENT && !missingIsError) return std::nullopt;
@@ -62,6 +63,15 @@ std::optional<std::string> readFile(const std::filesystem::path& dir, const std:
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
+  }
+  if (opened != nullptr) {
+    const auto at = std::find(kStateFileNames.begin(), kStateFileNames.end(), name);
+    if (at != kStateFileNames.end()) {
+      int& slot = opened->fds[static_cast<size_t>(at - kStateFileNames.begin())];
+      if (slot >= 0) ::close(slot);
+      slot = std::exchange(closer.fd, -1);
+      return bytes;
+    }
   }
   if (closer.closeNow() != 0) throw IoError(errno, "close", name);
   return bytes;
@@ -169,8 +179,9 @@ std::optional<std::vector<std::string>> parseMarker(std::string_view text) {
 
 // Only the records are read: whatever a longer file holds after them is never used, and a
 // huge file must not fill the memory.
-std::string readFixed(const std::filesystem::path& dir, const std::string& name, size_t size) {
-  std::string bytes = *readFile(dir, name, size, true);
+std::string readFixed(const std::filesystem::path& dir, const std::string& name, size_t size,
+                      OpenedStateFiles* opened) {
+  std::string bytes = *readFile(dir, name, size, true, opened);
   if (bytes.size() < size) throw IoError(kErrorFileTooShort, "read", name);
   return bytes;
 }
@@ -374,12 +385,19 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
   return head;
 }
 
-void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRead* read) {
+OpenedStateFiles::~OpenedStateFiles() {
+  for (const int fd : fds) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRead* read,
+               OpenedStateFiles* opened) {
   // Each fixed-record file is read one byte past its records, so that a longer one is told
   // from a save's own; more is never read.
   std::string scratch;
   const auto fixed = [&](const char* name, size_t size, size_t slot) -> std::string_view {
-    std::string bytes = *readFile(dir, name, size + 1, true);
+    std::string bytes = *readFile(dir, name, size + 1, true, opened);
     if (bytes.size() < size) throw IoError(kErrorFileTooShort, "read", name);
     if (read == nullptr) return scratch = std::move(bytes);
     return (*read)[slot].emplace(std::move(bytes));
@@ -388,7 +406,7 @@ void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRea
   // Ten names of at most 255 characters are all that the file can give. A file no longer than
   // a save of them is read whole (its first ten lines are the same); a longer one only as far
   // as its ten lines go, a huge one never fills the memory.
-  std::string names = *readFile(dir, kNamesFile, kNamesFileMost + 1, true);
+  std::string names = *readFile(dir, kNamesFile, kNamesFileMost + 1, true, opened);
   if (names.size() > kNamesFileMost) {
     names = readTextHead(dir, kNamesFile, kPlayerSlots, 255);
   } else if (read != nullptr) {
@@ -398,18 +416,18 @@ void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRea
   decodeShellFile(fixed(kShellFile, kShellFileSize, 2), state);
   decodePlayersFile(fixed(kPlayersFile, kPlayersFileSize, 3), state);
   decodeMapFile(fixed(kMapFile, kMapFileSize, 4), state);
-  loadTurnFiles(dir, state.turn);
+  loadTurnFiles(dir, state.turn, opened);
 }
 
-void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn) {
+void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn, OpenedStateFiles* opened) {
   turn = TurnFiles{};
   try {
-    turn.day = readStoredDay(dir);
+    turn.day = readStoredDay(dir, opened);
   } catch (const IoError& e) {
     turn.dayError = e;
   }
   try {
-    turn.strikeList = readStrikeList(dir);
+    turn.strikeList = readStrikeList(dir, opened);
   } catch (const IoError& e) {
     turn.strikeListError = e;
   }
@@ -452,12 +470,12 @@ bool worldFileMatches(const GameState& state, size_t i, std::string_view bytes) 
   }
 }
 
-int16_t readStoredDay(const std::filesystem::path& dir) {
-  return decodeDateFile(readFixed(dir, kDateFile, kDateFileSize));
+int16_t readStoredDay(const std::filesystem::path& dir, OpenedStateFiles* opened) {
+  return decodeDateFile(readFixed(dir, kDateFile, kDateFileSize, opened));
 }
 
-StrikeList readStrikeList(const std::filesystem::path& dir) {
-  const std::string bytes = readFixed(dir, kStrikeListFile, kStrikeListFileSize);
+StrikeList readStrikeList(const std::filesystem::path& dir, OpenedStateFiles* opened) {
+  const std::string bytes = readFixed(dir, kStrikeListFile, kStrikeListFileSize, opened);
   StrikeList list{};
   std::copy(bytes.begin(), bytes.begin() + kStrikeListFileSize, list.begin());
   return list;
