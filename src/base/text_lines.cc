@@ -30,13 +30,10 @@ bool TextLineSplitter::finish() {
 
 std::vector<std::string> splitTextLines(std::string_view bytes, size_t maxLength) {
   std::vector<std::string> lines;
-  TextLineSplitter splitter(maxLength);
-  for (char c : bytes) {
-    const TextLineSplitter::Step step = splitter.take(c);
-    if (step == TextLineSplitter::Step::line) lines.push_back(splitter.line());
-    if (step == TextLineSplitter::Step::end) break;
-  }
-  if (splitter.finish()) lines.push_back(splitter.line());
+  forEachTextLine(bytes, maxLength, [&](std::string_view line) {
+    lines.emplace_back(line);
+    return true;
+  });
   return lines;
 }
 

@@ -11,10 +11,12 @@ bool BufferedTerminal::send(std::string_view bytes) {
   }
   pending_.append(bytes);
   if (handOn_ == HandOn::kBeforeWaits) return pending_.size() < kScreenSize || flush();
+  const bool lineEnd =
+      bytes.size() == 1 ? bytes.front() == '\n' : bytes.find('\n') != std::string_view::npos;
   // A finished line goes out at once: the program may be about to work for a while (a save
   // with its fsyncs) or to end, and a BBS's telnet server may drop what it has not relayed
   // when the program ends.
-  if (bytes.find('\n') != std::string_view::npos || pending_.size() >= kFlushSize) return flush();
+  if (lineEnd || pending_.size() >= kFlushSize) return flush();
   return true;
 }
 

@@ -15,7 +15,9 @@ void write(Door& door, std::string_view text) {
   std::string_view cut = text.substr(0, kMaxWrite);
   if (cut.empty()) return;
   bool sent = false;
-  if (!door.session.ansiEnabled || cut.find('\n') == std::string_view::npos) {
+  // A single byte, as a text screen writes them, needs no search for a line end.
+  if (!door.session.ansiEnabled ||
+      (cut.size() == 1 ? cut.front() != '\n' : cut.find('\n') == std::string_view::npos)) {
     // Most writes are a byte of a text screen: nothing to add, nothing to copy.
     sent = door.term.send(cut);
   } else {

@@ -80,7 +80,7 @@ class ScreenFile {
  private:
   int get() {
     errno = 0;
-    int c = std::getc(f_);
+    int c = getc_unlocked(f_);  // the stream is this object's alone
     if (c == EOF && std::ferror(f_)) throw IoError(errno != 0 ? errno : EIO, "read", path_);
     return c;
   }

@@ -28,16 +28,17 @@ constexpr const char* kBusyLine =
 // waits.
 std::optional<GameLock> waitForLock(GameSession& game, double seconds, bool toRead = false) {
   game.waiting.holdShared();
-  std::optional<GameLock> lock =
-      toRead ? GameLock::acquireToRead(game.dir, seconds) : GameLock::acquire(game.dir, seconds);
+  std::optional<GameLock> lock = toRead
+                                     ? GameLock::acquireToRead(game.dir, seconds, &game.lockHandles)
+                                     : GameLock::acquire(game.dir, seconds, &game.lockHandles);
   game.waiting.release();
   return lock;
 }
 
 // The lock for an order or a look at the last commit, in turn; throws GameBusy.
 GameLock lockInTurn(Door& door, GameSession& game, bool toRead) {
-  std::optional<GameLock> lock =
-      toRead ? GameLock::acquireToRead(game.dir, 0) : GameLock::acquire(game.dir, 0);
+  std::optional<GameLock> lock = toRead ? GameLock::acquireToRead(game.dir, 0, &game.lockHandles)
+                                        : GameLock::acquire(game.dir, 0, &game.lockHandles);
   if (!lock) lock = waitForLock(game, kGraceSeconds, toRead);
   if (!lock) {
     newLine(door);
@@ -100,13 +101,14 @@ void unlockGame(GameSession& game) {
 void readWorld(Context& ctx, GameSession& game) {
   const int16_t me = ctx.state.currentPlayer;
   WorldFilesRead read;
-  loadWorld(game.dir, ctx.state, &read);
+  OpenedStateFiles opened;
+  loadWorld(game.dir, ctx.state, &read, &opened);
   ctx.state.currentPlayer = me;
   for (size_t i = 0; i < kWorldFileCount; ++i) {
     game.onDisk[i].reset();
     if (read[i] && worldFileMatches(ctx.state, i, *read[i])) game.onDisk[i] = std::move(read[i]);
   }
-  game.stamp = GenerationStamp::take(game.dir);
+  game.stamp = GenerationStamp::take(game.dir, &opened);
 }
 
 bool refreshWorld(Context& ctx, GameSession& game) {

@@ -31,8 +31,9 @@ struct GameSession {
       : dir(gameDir), presence(gameDir, kPresenceFile), waiting(gameDir, kWaitFile) {}
 
   std::filesystem::path dir;
-  LockFile presence;  // held shared from the first lock on, for the whole visit
-  LockFile waiting;   // held shared while this visit waits for the game lock
+  LockFile presence;        // held shared from the first lock on, for the whole visit
+  LockFile waiting;         // held shared while this visit waits for the game lock
+  LockHandles lockHandles;  // the game lock's descriptors, opened once for the visit
   std::optional<GameLock> lock;
   GenerationStamp stamp;
   // The five world files as this visit last read or wrote them; empty where the file held

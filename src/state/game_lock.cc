@@ -135,49 +135,81 @@ std::optional<GameLock> GameLock::acquireShared(const std::filesystem::path& dir
   return std::optional<GameLock>(std::move(lock));
 }
 
-std::optional<GameLock> GameLock::acquire(const std::filesystem::path& dir, double waitSeconds) {
-  return take(dir, waitSeconds, LOCK_EX);
+LockHandles::~LockHandles() {
+  for (const int fd : {fileFd, dirFd}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+std::optional<GameLock> GameLock::acquire(const std::filesystem::path& dir, double waitSeconds,
+                                          LockHandles* kept) {
+  return take(dir, waitSeconds, LOCK_EX, kept);
 }
 
 std::optional<GameLock> GameLock::acquireToRead(const std::filesystem::path& dir,
-                                                double waitSeconds) {
-  return take(dir, waitSeconds, LOCK_SH);
+                                                double waitSeconds, LockHandles* kept) {
+  return take(dir, waitSeconds, LOCK_SH, kept);
+}
+
+void GameLock::dropFile(LockHandles* kept) noexcept {
+  const int fd = std::exchange(fileFd_, -1);
+  if (fd < 0) return;
+  if (kept == nullptr) {
+    ::close(fd);  // the flock goes with it
+    return;
+  }
+  ::flock(fd, LOCK_UN);
 }
 
 std::optional<GameLock> GameLock::take(const std::filesystem::path& dir, double waitSeconds,
-                                       int operation) {
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) throw IoError(errno, "open", kDirectoryName);
-  GameLock lock(dirFd, -1);  // closes what it holds on every way out unless handed back
+                                       int operation, LockHandles* kept) {
+  int dirFd = kept != nullptr ? kept->dirFd : -1;
+  if (dirFd < 0) {
+    dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) throw IoError(errno, "open", kDirectoryName);
+    if (kept != nullptr) kept->dirFd = dirFd;
+  }
+  // Lets go of what it holds on every way out unless handed back (and closes what is not kept).
+  GameLock lock(dirFd, -1, kept != nullptr);
 
   const auto deadline = deadlineAfter(waitSeconds);
   while (true) {
     if (!lockBy(lock.dirFd_, kDirectoryName, operation, deadline)) return std::nullopt;
-    // Opened after the directory lock, as the holder of that lock sees the name now.
+    // Opened after the directory lock, as the holder of that lock sees the name now; a kept
+    // one is checked against that name once locked.
     while (true) {
-      const int fd = openCreatingOwned(dir, kLockFile, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd < 0) throw IoError(errno, "open", kLockFile);
+      int fd = kept != nullptr ? kept->fileFd : -1;
+      if (fd < 0) {
+        fd = openCreatingOwned(dir, kLockFile, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) throw IoError(errno, "open", kLockFile);
+        if (kept != nullptr) kept->fileFd = fd;
+      }
       lock.fileFd_ = fd;
       if (!tryLock(fd, kLockFile, operation)) break;
       if (stillAtItsName(dir, fd)) return std::optional<GameLock>(std::move(lock));
-      ::close(std::exchange(lock.fileFd_, -1));  // replaced meanwhile: lock the new one
+      // Replaced meanwhile: the new one is locked.
+      ::close(std::exchange(lock.fileFd_, -1));
+      if (kept != nullptr) kept->fileFd = -1;
     }
     // A tool holds krm.lck: the directory goes, and the wait goes on on krm.lck alone.
     ::flock(lock.dirFd_, LOCK_UN);
     const bool free = lockBy(lock.fileFd_, kLockFile, operation, deadline);
-    ::close(std::exchange(lock.fileFd_, -1));
+    lock.dropFile(kept);
     if (!free) return std::nullopt;
   }
 }
 
 GameLock::GameLock(GameLock&& other) noexcept
-    : dirFd_(std::exchange(other.dirFd_, -1)), fileFd_(std::exchange(other.fileFd_, -1)) {}
+    : dirFd_(std::exchange(other.dirFd_, -1)),
+      fileFd_(std::exchange(other.fileFd_, -1)),
+      kept_(other.kept_) {}
 
 GameLock& GameLock::operator=(GameLock&& other) noexcept {
   if (this != &other) {
     release();
     dirFd_ = std::exchange(other.dirFd_, -1);
     fileFd_ = std::exchange(other.fileFd_, -1);
+    kept_ = other.kept_;
   }
   return *this;
 }
@@ -191,7 +223,7 @@ void GameLock::release() noexcept {
   for (int* fd : {&fileFd_, &dirFd_}) {
     if (*fd < 0) continue;
     ::flock(*fd, LOCK_UN);
-    ::close(*fd);
+    if (!kept_) ::close(*fd);
     *fd = -1;
   }
 }

@@ -27,15 +27,30 @@ namespace krm {
 
 constexpr const char* kLockFile = "krm.lck";
 
+// The game directory and krm.lck kept open between takes of the lock by a program that takes
+// it again and again (a visit): a take then only locks them, and checks krm.lck against its
+// name as ever (a lock file replaced meanwhile is opened anew). Closed with the object, which
+// must outlive every lock taken with it.
+struct LockHandles {
+  LockHandles() = default;
+  LockHandles(const LockHandles&) = delete;
+  LockHandles& operator=(const LockHandles&) = delete;
+  ~LockHandles();
+
+  int dirFd = -1;
+  int fileFd = -1;
+};
+
 class GameLock {
  public:
   // Takes the lock, waiting for it up to waitSeconds (0 = one try). Empty when another process
   // still holds it then. Throws IoError when the directory or the lock file
-  // cannot be opened (krm.lck a symbolic link among them).
-  static std::optional<GameLock> acquire(const std::filesystem::path& dir, double waitSeconds);
+  // cannot be opened (krm.lck a symbolic link among them). With kept, through its descriptors.
+  static std::optional<GameLock> acquire(const std::filesystem::path& dir, double waitSeconds,
+                                         LockHandles* kept = nullptr);
   // Both flocks shared, as acquire takes them exclusive: for a visit that reads the last commit.
-  static std::optional<GameLock> acquireToRead(const std::filesystem::path& dir,
-                                               double waitSeconds);
+  static std::optional<GameLock> acquireToRead(const std::filesystem::path& dir, double waitSeconds,
+                                               LockHandles* kept = nullptr);
   // A shared lock for programs that only read the game: any number of them at once, never
   // while a visit commits. It is a shared flock on the game directory alone, so it creates nothing
   // and opens no lock file.
@@ -50,12 +65,16 @@ class GameLock {
 
  private:
   static std::optional<GameLock> take(const std::filesystem::path& dir, double waitSeconds,
-                                      int operation);
-  GameLock(int dirFd, int fileFd) : dirFd_(dirFd), fileFd_(fileFd) {}
+                                      int operation, LockHandles* kept);
+  GameLock(int dirFd, int fileFd, bool kept = false)
+      : dirFd_(dirFd), fileFd_(fileFd), kept_(kept) {}
   void release() noexcept;
+  // Lets krm.lck go: unlocked, and closed unless it is kept.
+  void dropFile(LockHandles* kept) noexcept;
 
   int dirFd_ = -1;
   int fileFd_ = -1;
+  bool kept_ = false;  // the descriptors belong to a LockHandles: unlocked, never closed
 };
 
 }  // namespace krm

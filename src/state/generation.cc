@@ -19,11 +19,12 @@ const char* fileName(size_t i) {
 
 }  // namespace
 
-GenerationStamp GenerationStamp::take(const std::filesystem::path& dir) {
+GenerationStamp GenerationStamp::take(const std::filesystem::path& dir, OpenedStateFiles* opened) {
   GenerationStamp stamp;
   for (size_t i = 0; i < kFiles; ++i) {
     const char* name = fileName(i);
-    const int fd = ::open((dir / name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    int fd = opened != nullptr && i < opened->fds.size() ? std::exchange(opened->fds[i], -1) : -1;
+    if (fd < 0) fd = ::open((dir / name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) continue;
       throw IoError(errno, "open", name);

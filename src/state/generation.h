@@ -27,7 +27,9 @@ class GenerationStamp {
  public:
   GenerationStamp() { fds_.fill(-1); }
   // The stamp of the files in dir now. Throws IoError when one cannot be looked at.
-  static GenerationStamp take(const std::filesystem::path& dir);
+  // With opened, the files a load just read are stamped through its descriptors, which the
+  // stamp takes over.
+  static GenerationStamp take(const std::filesystem::path& dir, OpenedStateFiles* opened = nullptr);
   // True when no file of dir has been replaced, made or removed since take. An empty stamp
   // is never current.
   bool current(const std::filesystem::path& dir) const;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "base/whole_number.h"
 #include "state/codecs.h"
@@ -56,12 +55,13 @@ int16_t parseSettingLine(std::string_view line) {
 }
 
 Settings parseSettings(std::string_view fileBytes) {
-  const std::vector<std::string> lines = splitTextLines(fileBytes, kSettingsLineMax);
+  // Past the end of the file every line reads as empty, which gives 0.
   Settings s;
-  for (int k = 1; k <= kSettingCount; ++k) {
-    // Past the end of the file every line reads as empty, which gives 0.
-    s[k] = static_cast<size_t>(k) <= lines.size() ? parseSettingLine(lines[k - 1]) : 0;
-  }
+  int k = 0;
+  forEachTextLine(fileBytes, kSettingsLineMax, [&](std::string_view line) {
+    s[++k] = parseSettingLine(line);
+    return k < kSettingCount;
+  });
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "base/file_owner.h"
 #include "base/io_error.h"
@@ -43,7 +44,8 @@ struct FdCloser {
 // Reads up to limit bytes of dir/name (the whole file when limit is 0). Returns nullopt when
 // the file is missing and missingIsError is false.
 std::optional<std::string> readFile(const std::filesystem::path& dir, const std::string& name,
-                                    size_t limit, bool missingIsError) {
+                                    size_t limit, bool missingIsError,
+                                    OpenedStateFiles* opened = nullptr) {
   const int fd = openRegularFile(dir / name);
   if (fd < 0) {
     if (errno == ENOENT && !missingIsError) return std::nullopt;
@@ -61,6 +63,15 @@ std::optional<std::string> readFile(const std::filesystem::path& dir, const std:
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
+  }
+  if (opened != nullptr) {
+    const auto at = std::find(kStateFileNames.begin(), kStateFileNames.end(), name);
+    if (at != kStateFileNames.end()) {
+      int& slot = opened->fds[static_cast<size_t>(at - kStateFileNames.begin())];
+      if (slot >= 0) ::close(slot);
+      slot = std::exchange(closer.fd, -1);
+      return bytes;
+    }
   }
   if (closer.closeNow() != 0) throw IoError(errno, "close", name);
   return bytes;
@@ -168,8 +179,9 @@ std::optional<std::vector<std::string>> parseMarker(std::string_view text) {
 
 // Only the records are read: whatever a longer file holds after them is never used, and a
 // huge file must not fill the memory.
-std::string readFixed(const std::filesystem::path& dir, const std::string& name, size_t size) {
-  std::string bytes = *readFile(dir, name, size, true);
+std::string readFixed(const std::filesystem::path& dir, const std::string& name, size_t size,
+                      OpenedStateFiles* opened) {
+  std::string bytes = *readFile(dir, name, size, true, opened);
   if (bytes.size() < size) throw IoError(kErrorFileTooShort, "read", name);
   return bytes;
 }
@@ -335,6 +347,7 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
     done = ++lines >= maxLines;
   };
   char buffer[65536];
+  bool first = true;
   while (!done) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
@@ -342,6 +355,22 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
       throw IoError(errno, "read", name);
     }
     if (n == 0) break;
+    if (std::exchange(first, false)) {
+      // Most heads end within the first piece: its lines are taken as they lie there, and the
+      // piece goes through the splitter byte by byte only when the head may go on after it.
+      std::string quick;
+      size_t quickLines = 0;
+      const TextWalkEnd end = forEachTextLine(std::string_view(buffer, static_cast<size_t>(n)),
+                                              maxLength, [&](std::string_view line) {
+                                                quick.append(line);
+                                                quick += "\r\n";
+                                                return ++quickLines < maxLines;
+                                              });
+      if (end != TextWalkEnd::kEndOfBytes) {
+        head = std::move(quick);
+        break;
+      }
+    }
     for (ssize_t i = 0; i < n && !done; ++i) {
       const TextLineSplitter::Step step = splitter.take(buffer[i]);
       if (step == TextLineSplitter::Step::line) endLine();
@@ -356,12 +385,19 @@ std::string readTextHead(const std::filesystem::path& dir, const std::string& na
   return head;
 }
 
-void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRead* read) {
+OpenedStateFiles::~OpenedStateFiles() {
+  for (const int fd : fds) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRead* read,
+               OpenedStateFiles* opened) {
   // Each fixed-record file is read one byte past its records, so that a longer one is told
   // from a save's own; more is never read.
   std::string scratch;
   const auto fixed = [&](const char* name, size_t size, size_t slot) -> std::string_view {
-    std::string bytes = *readFile(dir, name, size + 1, true);
+    std::string bytes = *readFile(dir, name, size + 1, true, opened);
     if (bytes.size() < size) throw IoError(kErrorFileTooShort, "read", name);
     if (read == nullptr) return scratch = std::move(bytes);
     return (*read)[slot].emplace(std::move(bytes));
@@ -370,7 +406,7 @@ void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRea
   // Ten names of at most 255 characters are all that the file can give. A file no longer than
   // a save of them is read whole (its first ten lines are the same); a longer one only as far
   // as its ten lines go, a huge one never fills the memory.
-  std::string names = *readFile(dir, kNamesFile, kNamesFileMost + 1, true);
+  std::string names = *readFile(dir, kNamesFile, kNamesFileMost + 1, true, opened);
   if (names.size() > kNamesFileMost) {
     names = readTextHead(dir, kNamesFile, kPlayerSlots, 255);
   } else if (read != nullptr) {
@@ -380,18 +416,18 @@ void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRea
   decodeShellFile(fixed(kShellFile, kShellFileSize, 2), state);
   decodePlayersFile(fixed(kPlayersFile, kPlayersFileSize, 3), state);
   decodeMapFile(fixed(kMapFile, kMapFileSize, 4), state);
-  loadTurnFiles(dir, state.turn);
+  loadTurnFiles(dir, state.turn, opened);
 }
 
-void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn) {
+void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn, OpenedStateFiles* opened) {
   turn = TurnFiles{};
   try {
-    turn.day = readStoredDay(dir);
+    turn.day = readStoredDay(dir, opened);
   } catch (const IoError& e) {
     turn.dayError = e;
   }
   try {
-    turn.strikeList = readStrikeList(dir);
+    turn.strikeList = readStrikeList(dir, opened);
   } catch (const IoError& e) {
     turn.strikeListError = e;
   }
@@ -434,12 +470,12 @@ bool worldFileMatches(const GameState& state, size_t i, std::string_view bytes) 
   }
 }
 
-int16_t readStoredDay(const std::filesystem::path& dir) {
-  return decodeDateFile(readFixed(dir, kDateFile, kDateFileSize));
+int16_t readStoredDay(const std::filesystem::path& dir, OpenedStateFiles* opened) {
+  return decodeDateFile(readFixed(dir, kDateFile, kDateFileSize, opened));
 }
 
-StrikeList readStrikeList(const std::filesystem::path& dir) {
-  const std::string bytes = readFixed(dir, kStrikeListFile, kStrikeListFileSize);
+StrikeList readStrikeList(const std::filesystem::path& dir, OpenedStateFiles* opened) {
+  const std::string bytes = readFixed(dir, kStrikeListFile, kStrikeListFileSize, opened);
   StrikeList list{};
   std::copy(bytes.begin(), bytes.begin() + kStrikeListFileSize, list.begin());
   return list;

@@ -102,13 +102,28 @@ using WorldFilesRead = std::array<std::optional<std::string>, kWorldFileCount>;
 // The longest names.tnk a save writes: ten names of 255 characters with their CR LF.
 constexpr size_t kNamesFileMost = 10 * (255 + 2);
 
+// The descriptors of the state files a load read, left open for the generation stamp
+// (state/generation.h) to take, so that it looks at the very files that were read; by the
+// index of kStateFileNames, -1 where none was kept. Whatever is still here is closed with it.
+struct OpenedStateFiles {
+  OpenedStateFiles() { fds.fill(-1); }
+  OpenedStateFiles(const OpenedStateFiles&) = delete;
+  OpenedStateFiles& operator=(const OpenedStateFiles&) = delete;
+  ~OpenedStateFiles();
+
+  std::array<int, kStateFileNames.size()> fds;
+};
+
 // Reads message.tnk, names.tnk, shell.tnk, players.tnk and map.tnk, in this order, then the
 // turn's date.tnk and result2.tnk (loadTurnFiles). A fixed-record file shorter than its records
-// gives IoError 100. With read, the bytes of the five world files are kept there.
-void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRead* read = nullptr);
+// gives IoError 100. With read, the bytes of the five world files are kept there; with opened,
+// the descriptors of the files read.
+void loadWorld(const std::filesystem::path& dir, GameState& state, WorldFilesRead* read = nullptr,
+               OpenedStateFiles* opened = nullptr);
 // Reads the stored day and the strike list into turn; the IoError of a damaged one is kept
 // there, to be reported when a rule needs the value (storedDay, storedStrikeList).
-void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn);
+void loadTurnFiles(const std::filesystem::path& dir, TurnFiles& turn,
+                   OpenedStateFiles* opened = nullptr);
 
 // The eight files of the whole game in the state, in save order: the five world files, then the
 // turn's three (date.tnk, result.tnk, result2.tnk).
@@ -120,9 +135,9 @@ std::vector<FileImage> saveImages(const GameState& state);
 bool worldFileMatches(const GameState& state, size_t i, std::string_view bytes);
 
 // The stored day of the last daily turn (date.tnk).
-int16_t readStoredDay(const std::filesystem::path& dir);
+int16_t readStoredDay(const std::filesystem::path& dir, OpenedStateFiles* opened = nullptr);
 
 // The strike list of the last daily turn (result2.tnk), 40 (x, y) pairs.
-StrikeList readStrikeList(const std::filesystem::path& dir);
+StrikeList readStrikeList(const std::filesystem::path& dir, OpenedStateFiles* opened = nullptr);
 
 }  // namespace krm

@@ -328,6 +328,40 @@ TEST(TextLinesTest, SplitsAtCarriageReturns) {
   }
 }
 
+// The walk over the lines tells a text that went on past the bytes from one that ended in
+// them, which a reader of the first piece of a file relies on to know it needs no more.
+TEST(TextLinesTest, WalkTellsWhereItStopped) {
+  struct Case {
+    std::string bytes;
+    size_t wanted;  // lines taken before the walk is told to stop
+    std::vector<std::string> lines;
+    TextWalkEnd end;
+  };
+  const std::vector<Case> cases = {
+      {"1\r\n2\r\n3\r\n", 2, {"1", "2"}, TextWalkEnd::kStopped},
+      {"1\r\n2\r\n", 2, {"1", "2"}, TextWalkEnd::kStopped},
+      {"1\r\n2", 2, {"1", "2"}, TextWalkEnd::kEndOfBytes},  // "2" may go on
+      {"1\r\n", 5, {"1"}, TextWalkEnd::kEndOfBytes},
+      {"1\r\n\x1a"
+       "2\r\n",
+       5,
+       {"1"},
+       TextWalkEnd::kEndOfText},
+      {"1\r\n2\x1a", 5, {"1", "2"}, TextWalkEnd::kEndOfText},
+      {"1\r\n2\x1a", 2, {"1", "2"}, TextWalkEnd::kStopped},
+      {"1\r", 1, {"1"}, TextWalkEnd::kStopped},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    const TextWalkEnd end = forEachTextLine(c.bytes, 255, [&](std::string_view line) {
+      lines.emplace_back(line);
+      return lines.size() < c.wanted;
+    });
+    EXPECT_EQ(lines, c.lines) << "input: " << c.bytes;
+    EXPECT_EQ(end, c.end) << "input: " << c.bytes;
+  }
+}
+
 TEST(DateFileTest, SignedSixteenBitLittleEndian) {
   const std::vector<std::pair<int16_t, std::string>> cases = {
       {15, std::string("\x0f\x00", 2)},

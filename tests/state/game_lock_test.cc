@@ -231,6 +231,34 @@ TEST(GameLockTest, AToolHoldingTheLockFileKeepsVisitsOutAndIsKeptOut) {
   close(tool);
 }
 
+// A visit keeps the descriptors of the lock between its takes: between them it holds nothing,
+// and a krm.lck deleted and made anew meanwhile (a tool holding the new one) is the one it
+// waits for and then locks.
+TEST(GameLockTest, KeptDescriptorsHoldNothingBetweenTakesAndFollowANewLockFile) {
+  test::GameDir dir;
+  LockHandles kept;
+  ASSERT_TRUE(GameLock::acquire(dir.path(), 0, &kept).has_value());
+  EXPECT_TRUE(otherProcessGetsLock(dir.path()));
+  ASSERT_TRUE(GameLock::acquireToRead(dir.path(), 0, &kept).has_value());
+  EXPECT_TRUE(otherProcessGetsLock(dir.path()));
+
+  std::filesystem::remove(dir / "krm.lck");
+  const int tool = open((dir / "krm.lck").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(tool, 0);
+  ASSERT_EQ(flock(tool, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(GameLock::acquire(dir.path(), 0.2, &kept).has_value());
+  EXPECT_FALSE(GameLock::acquireToRead(dir.path(), 0, &kept).has_value());
+  close(tool);
+
+  std::optional<GameLock> lock = GameLock::acquire(dir.path(), 0, &kept);
+  ASSERT_TRUE(lock.has_value());
+  EXPECT_FALSE(otherProcessGetsLock(dir.path()));
+  const int again = open((dir / "krm.lck").c_str(), O_RDWR);
+  ASSERT_GE(again, 0);
+  EXPECT_NE(flock(again, LOCK_EX | LOCK_NB), 0) << "the new krm.lck is the one held";
+  close(again);
+}
+
 // krm.lck is opened as the state files are: a link in its place is refused, and nothing is
 // made or changed where it points.
 TEST(GameLockTest, ALockFileThatIsASymbolicLinkIsRefused) {

@@ -2,6 +2,7 @@
 // removed, whatever the new file's size, time or inode number would be.
 #include "state/generation.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -39,6 +40,25 @@ TEST_P(StampChange, TellsWhetherAnotherProgramCommitted) {
   const GenerationStamp stamp = GenerationStamp::take(dir.path());
   ASSERT_TRUE(stamp.current(dir.path()));
   ASSERT_TRUE(stamp.noCommitSince(dir.path()));
+  GetParam().change(dir);
+  EXPECT_EQ(stamp.current(dir.path()), GetParam().stillCurrent);
+  EXPECT_EQ(stamp.noCommitSince(dir.path()), GetParam().noCommitSeen);
+}
+
+// A visit stamps the files its load just read through the load's own descriptors: the stamp
+// must tell every change as one that opened the files itself.
+TEST_P(StampChange, TellsTheSameThroughTheDescriptorsOfALoad) {
+  GameDir dir;
+  writeAllFiles(dir);
+  dir.write("krm.log", "a visit\n");
+  OpenedStateFiles opened;
+  for (size_t i = 0; i + 1 < kStateFileNames.size(); ++i) {  // result2.tnk stamped by name
+    opened.fds[i] = ::open((dir / kStateFileNames[i]).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(opened.fds[i], 0);
+  }
+  const GenerationStamp stamp = GenerationStamp::take(dir.path(), &opened);
+  for (const int fd : opened.fds) EXPECT_EQ(fd, -1) << "the stamp takes the descriptors over";
+  ASSERT_TRUE(stamp.current(dir.path()));
   GetParam().change(dir);
   EXPECT_EQ(stamp.current(dir.path()), GetParam().stillCurrent);
   EXPECT_EQ(stamp.noCommitSince(dir.path()), GetParam().noCommitSeen);
