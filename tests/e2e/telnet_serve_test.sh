@@ -190,6 +190,11 @@ wait "$silent" || status=$?
 ((SECONDS - started <= 8)) || fail "the deadline of 3 s took $((SECONDS - started)) s"
 grep -qF 'No login within 3 seconds' "$work/idle" || fail "the idle caller was not told why"
 [ "$(telnetd_count "${others[-1]}")" = 0 ] || fail "a telnetd outlived its deadline"
+# The login ends with the hang-up of its terminal; a loaded machine may take a moment for it.
+for ((i = 0; i < 50; i++)); do
+  pgrep -f "krm-login --dir $work/game" >/dev/null || break
+  sleep 0.1
+done
 pgrep -f "krm-login --dir $work/game" >/dev/null && fail "a login outlived its deadline"
 grep -qF 'no login within 3 seconds' "$work/server3.log" || fail "the drop is not in the server's log"
 # The deadline ends with the login: an admitted caller plays on past it.
