@@ -142,12 +142,17 @@ serve() {
   done
   fail "nothing listens on port $port"
 }
+# work_dir_of PID: the work directory of the server script PID (its visit scripts live there).
+work_dir_of() {
+  local socat
+  socat=$(pgrep -P "$1" -x socat) || return 0
+  tr '\0' '\n' <"/proc/$socat/cmdline" | grep -o '/tmp/krm-telnet\.[A-Za-z0-9]*' | head -1
+}
 # telnetd_count PID: the telnetd processes of the server script PID (each runs its visit
 # script, which lives in the server's own work directory).
 telnetd_count() {
-  local socat dir
-  socat=$(pgrep -P "$1" -x socat) || { echo 0; return; }
-  dir=$(tr '\0' '\n' <"/proc/$socat/cmdline" | grep -o '/tmp/krm-telnet\.[A-Za-z0-9]*' | head -1)
+  local dir
+  dir=$(work_dir_of "$1")
   [ -n "$dir" ] || { echo 0; return; }
   pgrep -c -f "^/usr/sbin/telnetd .*$dir/" || true
 }
@@ -190,12 +195,23 @@ wait "$silent" || status=$?
 ((SECONDS - started <= 8)) || fail "the deadline of 3 s took $((SECONDS - started)) s"
 grep -qF 'No login within 3 seconds' "$work/idle" || fail "the idle caller was not told why"
 [ "$(telnetd_count "${others[-1]}")" = 0 ] || fail "a telnetd outlived its deadline"
-# The login ends with the hang-up of its terminal; a loaded machine may take a moment for it.
-for ((i = 0; i < 50; i++)); do
-  pgrep -f "krm-login --dir $work/game" >/dev/null || break
+# The login ends with the hang-up of its terminal; a loaded machine may take a while for it,
+# and its own limits are minutes. Only this server's logins count (their door is in its work
+# directory).
+dir3=$(work_dir_of "${others[-1]}")
+[ -n "$dir3" ] || fail "the third server's work directory is not found"
+logins="krm-login --dir $work/game --krm $dir3/door"
+for ((i = 0; i < 200; i++)); do
+  pgrep -f "$logins" >/dev/null || break
   sleep 0.1
 done
-pgrep -f "krm-login --dir $work/game" >/dev/null && fail "a login outlived its deadline"
+if pgrep -f "$logins" >/dev/null; then
+  for pid in $(pgrep -f "$logins"); do
+    ps -o pid,ppid,pgid,sid,tty,stat,wchan:32,etimes,args -p "$pid" >&2 || true
+    cat "/proc/$pid/stack" >&2 2>/dev/null || true
+  done
+  fail "a login outlived its deadline by 20 s"
+fi
 grep -qF 'no login within 3 seconds' "$work/server3.log" || fail "the drop is not in the server's log"
 # The deadline ends with the login: an admitted caller plays on past it.
 node "$here/telnet_client.mjs" "$port3" "$work/next" --ttype xterm 'expect:Commander name >' \
