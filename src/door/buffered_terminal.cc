@@ -45,6 +45,10 @@ std::chrono::steady_clock::time_point coarseNow() {
 
 }  // namespace
 
+bool BufferedTerminal::quietNow() {
+  return quiet_ && coarseNow() - quietSince_ < quietFor_;
+}
+
 bool BufferedTerminal::byteWaiting() {
   const auto now = coarseNow();
   if (quiet_ && now - quietSince_ < quietFor_) return false;

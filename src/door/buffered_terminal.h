@@ -54,6 +54,7 @@ class BufferedTerminal final : public Terminal {
   int readByte() override;
   int readByteWithin(double seconds) override;
   bool byteWaiting() override;
+  bool quietNow() override;
   bool linkLost() const override { return link_.linkLost(); }
 
   // Hands on what has gathered; false when the link is gone.

@@ -31,6 +31,12 @@ class Terminal {
   // True when a byte can be read without waiting. Never blocks.
   virtual bool byteWaiting() = 0;
 
+  // True when byteWaiting would answer false now without asking the other end (a link that
+  // spaces out its looks, in a quiet spell). A writer that checks for a key before every byte
+  // may then send the bytes up to its next check in one piece: the caller sees the same. A
+  // link that asks every time says false.
+  virtual bool quietNow() { return false; }
+
   // Hands on whatever the link has gathered and not sent yet, before the program waits for
   // something that may take a while (another order, the disk). False when the link is gone.
   virtual bool flush() { return !linkLost(); }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -114,11 +115,15 @@ void writeDisplayLine(Door& door, std::string_view piece, bool& abort) {
     }
     if (keyWaiting(door)) pollDisplayKeys(door, abort);
     if (piece[i] == kColourCode) {
-      ++i;
-    } else {
-      write(door, piece.substr(i, 1));
+      i += 2;
+      continue;
     }
-    ++i;
+    // A byte after each key check; in a quiet spell of the link, the bytes up to the next
+    // colour code, whose checks would all have said no.
+    const size_t end = door.term.quietNow() ? std::min(piece.find(kColourCode, i), piece.size())
+                                            : i + 1;
+    write(door, piece.substr(i, end - i));
+    i = end;
   }
 }
 

@@ -338,6 +338,41 @@ TEST(BufferedTerminalDisplay, TextScreenArrivesWholeOneSendAPage) {
   EXPECT_EQ(staged.sends[0].size(), direct.readAtOutputSize[0]);
 }
 
+// In a quiet spell the display sends the bytes between colour codes in one piece; whatever a
+// line holds (codes in the middle and at the end, a code before a letter, a line feed and
+// backspaces inside, a line to wrap), the caller gets what the bare link, asked before every
+// byte, gets: with colour and without.
+TEST(BufferedTerminalDisplay, ALineOfEveryKindOfByteIsTheSameSentInPieces) {
+  GameDir dir;
+  dir.write("screen.tnk",
+            "plain\x03" "2green\x03" "5 and \x03xnot a code\r\n"
+            "a line\nfeed inside, ab\b\bcd, a tab\there\x03" "3\r\n"
+            "\x03" "1" + std::string(70, 'w') + " then more words to wrap \x03" "7at forty\x01\r\n"
+            "ends in a lone code\x03\r\n\x1a" "after the end\r\n");
+  const std::string path = (dir / "screen.tnk").string();
+  for (const bool colour : {true, false}) {
+    auto show = [&](Terminal& t, test::FakeClock& clock) {
+      Door door(t, clock);
+      door.session.screenWidth = 40;
+      door.session.ansiEnabled = colour;
+      showTextFile(door, path);
+    };
+    test::FakeClock directClock;
+    StagedTerminal direct(directClock);
+    show(direct, directClock);
+
+    test::FakeClock stagedClock;
+    StagedTerminal staged(stagedClock);
+    {
+      BufferedTerminal gathered(staged, 1h);
+      show(gathered, stagedClock);
+    }
+    EXPECT_EQ(staged.output, direct.output) << (colour ? "with colour" : "without colour");
+    EXPECT_NE(direct.output.find("not a code"), std::string::npos);
+    EXPECT_EQ(direct.output.find("after the end"), std::string::npos);
+  }
+}
+
 // An abort key typed before the screen starts stops it as it does on the bare link.
 TEST(BufferedTerminalDisplay, AKeyTypedAheadStopsTheScreenAsBefore) {
   GameDir dir;
