@@ -39,8 +39,16 @@ std::string formatNumber(double value) {
   double x = std::trunc(value);
   if (x == 0) x = 0;  // -0.5 has the whole part 0, not "-0"
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.0f", x);
-  std::string s = buf;
+  std::string s;
+  // A whole number that a 64-bit integer holds is written exactly by it (most of what the
+  // screens show); beyond that, and for what is no number, the C library's own digits.
+  if (std::fabs(x) < 0x1p63) {
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(x));
+    s.assign(buf, res.ptr);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.0f", x);
+    s = buf;
+  }
   if (s.size() > 4) {
     size_t k = s.size();
     while (k > 3) {

@@ -36,7 +36,13 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, FormatNumberTest,
                                            NumberCase{-999, "-999"}, NumberCase{-12345, "-12,345"},
                                            NumberCase{-1234567, "-1,234,567"},
                                            NumberCase{1234567890, "1,234,567,890"},
-                                           NumberCase{99999.99, "99,999"}));
+                                           NumberCase{99999.99, "99,999"},
+                                           // Either side of the largest 64-bit integer.
+                                           NumberCase{0x1p63 - 1024, "9,223,372,036,854,774,784"},
+                                           NumberCase{-0x1p63 + 1024, "-9,223,372,036,854,774,784"},
+                                           NumberCase{0x1p63, "9,223,372,036,854,775,808"},
+                                           NumberCase{-0x1p63, "-9,223,372,036,854,775,808"},
+                                           NumberCase{1e20, "100,000,000,000,000,000,000"}));
 
 struct DurationCase {
   double seconds;
