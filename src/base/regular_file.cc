@@ -10,7 +10,7 @@
 
 namespace krm {
 
-int openRegularFile(const std::filesystem::path& path, int extraFlags) {
+int openRegularFile(const std::filesystem::path& path, int extraFlags, struct stat* status) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags);
   if (fd < 0) return -1;
   struct stat st {};
@@ -20,6 +20,7 @@ int openRegularFile(const std::filesystem::path& path, int extraFlags) {
     errno = code;
     return -1;
   }
+  if (status != nullptr) *status = st;
   // O_NONBLOCK stays: reads of a regular file never wait on it, with it or without.
   return fd;
 }

@@ -24,7 +24,14 @@ GenerationStamp GenerationStamp::take(const std::filesystem::path& dir, OpenedSt
   for (size_t i = 0; i < kFiles; ++i) {
     const char* name = fileName(i);
     int fd = opened != nullptr && i < opened->fds.size() ? std::exchange(opened->fds[i], -1) : -1;
-    if (fd < 0) fd = ::open((dir / name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      // The load's descriptor, with the identity its open saw: a descriptor's file never
+      // changes.
+      stamp.fds_[i] = fd;
+      stamp.ids_[i] = {true, opened->ids[i].device, opened->ids[i].inode};
+      continue;
+    }
+    fd = ::open((dir / name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) continue;
       throw IoError(errno, "open", name);

@@ -46,7 +46,8 @@ struct FdCloser {
 std::optional<std::string> readFile(const std::filesystem::path& dir, const std::string& name,
                                     size_t limit, bool missingIsError,
                                     OpenedStateFiles* opened = nullptr) {
-  const int fd = openRegularFile(dir / name);
+  struct stat status {};
+  const int fd = openRegularFile(dir / name, 0, &status);
   if (fd < 0) {
     if (errno == ENOENT && !missingIsError) return std::nullopt;
     throw IoError(errno, "open", name);
@@ -67,9 +68,11 @@ std::optional<std::string> readFile(const std::filesystem::path& dir, const std:
   if (opened != nullptr) {
     const auto at = std::find(kStateFileNames.begin(), kStateFileNames.end(), name);
     if (at != kStateFileNames.end()) {
-      int& slot = opened->fds[static_cast<size_t>(at - kStateFileNames.begin())];
+      const auto index = static_cast<size_t>(at - kStateFileNames.begin());
+      int& slot = opened->fds[index];
       if (slot >= 0) ::close(slot);
       slot = std::exchange(closer.fd, -1);
+      opened->ids[index] = {status.st_dev, status.st_ino};
       return bytes;
     }
   }

@@ -5,6 +5,8 @@
 // programs call recoverCommit before they read anything.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -104,14 +106,20 @@ constexpr size_t kNamesFileMost = 10 * (255 + 2);
 
 // The descriptors of the state files a load read, left open for the generation stamp
 // (state/generation.h) to take, so that it looks at the very files that were read; by the
-// index of kStateFileNames, -1 where none was kept. Whatever is still here is closed with it.
+// index of kStateFileNames, -1 where none was kept, with the device and inode that the
+// descriptor's file had when it was opened. Whatever is still here is closed with it.
 struct OpenedStateFiles {
+  struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
   OpenedStateFiles() { fds.fill(-1); }
   OpenedStateFiles(const OpenedStateFiles&) = delete;
   OpenedStateFiles& operator=(const OpenedStateFiles&) = delete;
   ~OpenedStateFiles();
 
   std::array<int, kStateFileNames.size()> fds;
+  std::array<FileId, kStateFileNames.size()> ids{};
 };
 
 // Reads message.tnk, names.tnk, shell.tnk, players.tnk and map.tnk, in this order, then the

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "base/io_error.h"
+#include "base/regular_file.h"
 #include "state/state_files.h"
 #include "state/visit_locks.h"
 #include "support/game_dir.h"
@@ -53,8 +55,10 @@ TEST_P(StampChange, TellsTheSameThroughTheDescriptorsOfALoad) {
   dir.write("krm.log", "a visit\n");
   OpenedStateFiles opened;
   for (size_t i = 0; i + 1 < kStateFileNames.size(); ++i) {  // result2.tnk stamped by name
-    opened.fds[i] = ::open((dir / kStateFileNames[i]).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    opened.fds[i] = openRegularFile(dir / kStateFileNames[i], 0, &status);
     ASSERT_GE(opened.fds[i], 0);
+    opened.ids[i] = {status.st_dev, status.st_ino};
   }
   const GenerationStamp stamp = GenerationStamp::take(dir.path(), &opened);
   for (const int fd : opened.fds) EXPECT_EQ(fd, -1) << "the stamp takes the descriptors over";
