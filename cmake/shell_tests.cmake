@@ -24,8 +24,10 @@ foreach(script play_tmux telnet_serve web_serve web_standings deb_package deb_se
 endforeach()
 # The telnet test logs in a dozen times, each with a deliberately slow password hash.
 set_tests_properties(e2e_telnet_serve PROPERTIES TIMEOUT 240)
-# Each installs the package in a scratch root and runs its services or its upgrade.
-set_tests_properties(e2e_deb_services e2e_deb_lifecycle PROPERTIES TIMEOUT 300)
+# Each makes the package from the build (a sanitizer build's programs are large, and lintian
+# reads all of them); the last two also install it in a scratch root and run its services or
+# its upgrade.
+set_tests_properties(e2e_deb_package e2e_deb_services e2e_deb_lifecycle PROPERTIES TIMEOUT 300)
 # piuparts first makes a minimal Debian system with debootstrap from the mirror.
 set_tests_properties(e2e_deb_piuparts PROPERTIES TIMEOUT 900)
 
