@@ -53,18 +53,25 @@ std::optional<std::string> readFile(const std::filesystem::path& dir, const std:
     throw IoError(errno, "open", name);
   }
   FdCloser closer{fd};
+  // Read straight into the string, a chunk at a time: the first as long as the file said it
+  // was at the open (and a byte more, which tells a longer file), no longer than the limit.
+  constexpr size_t kChunk = 65536;
+  const size_t sizeHint = status.st_size > 0 ? static_cast<size_t>(status.st_size) + 1 : 4096;
   std::string bytes;
-  char buffer[65536];
-  while (limit == 0 || bytes.size() < limit) {
-    const size_t want = limit == 0 ? sizeof buffer : std::min(sizeof buffer, limit - bytes.size());
-    const ssize_t n = ::read(fd, buffer, want);
+  size_t have = 0;
+  while (limit == 0 || have < limit) {
+    size_t want = have == 0 ? sizeHint : kChunk;
+    if (limit != 0) want = std::min(want, limit - have);
+    bytes.resize(have + want);
+    const ssize_t n = ::read(fd, bytes.data() + have, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw IoError(errno, "read", name);
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    have += static_cast<size_t>(n);
   }
+  bytes.resize(have);
   if (opened != nullptr) {
     const auto at = std::find(kStateFileNames.begin(), kStateFileNames.end(), name);
     if (at != kStateFileNames.end()) {
