@@ -26,6 +26,8 @@ cleanup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  # A login that outlived its server (a failure above) goes too, not to spin on.
+  pkill -KILL -f "krm-login --dir $work/game" 2>/dev/null || true
   for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$work" 2>/dev/null && break; sleep 0.2; done
 }
 trap cleanup EXIT
