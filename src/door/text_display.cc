@@ -120,8 +120,8 @@ void writeDisplayLine(Door& door, std::string_view piece, bool& abort) {
     }
     // A byte after each key check; in a quiet spell of the link, the bytes up to the next
     // colour code, whose checks would all have said no.
-    const size_t end = door.term.quietNow() ? std::min(piece.find(kColourCode, i), piece.size())
-                                            : i + 1;
+    const size_t end =
+        door.term.quietNow() ? std::min(piece.find(kColourCode, i), piece.size()) : i + 1;
     write(door, piece.substr(i, end - i));
     i = end;
   }

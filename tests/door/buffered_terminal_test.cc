@@ -344,11 +344,13 @@ TEST(BufferedTerminalDisplay, TextScreenArrivesWholeOneSendAPage) {
 // byte, gets: with colour and without.
 TEST(BufferedTerminalDisplay, ALineOfEveryKindOfByteIsTheSameSentInPieces) {
   GameDir dir;
-  dir.write("screen.tnk",
-            "plain\x03" "2green\x03" "5 and \x03xnot a code\r\n"
-            "a line\nfeed inside, ab\b\bcd, a tab\there\x03" "3\r\n"
-            "\x03" "1" + std::string(70, 'w') + " then more words to wrap \x03" "7at forty\x01\r\n"
-            "ends in a lone code\x03\r\n\x1a" "after the end\r\n");
+  // A colour code is byte 3 and the byte after it.
+  auto code = [](char c) { return std::string("\x03") + c; };
+  dir.write("screen.tnk", "plain" + code('2') + "green" + code('5') + " and " + code('x') +
+                              "not a code\r\n" + "a line\nfeed inside, ab\b\bcd, a tab\there" +
+                              code('3') + "\r\n" + code('1') + std::string(70, 'w') +
+                              " then more words to wrap " + code('7') + "at forty\x01\r\n" +
+                              "ends in a lone code\x03\r\n\x1a" + "after the end\r\n");
   const std::string path = (dir / "screen.tnk").string();
   for (const bool colour : {true, false}) {
     auto show = [&](Terminal& t, test::FakeClock& clock) {
