@@ -333,6 +333,16 @@ void takePacket(Run& run, const Arrival& a, const std::vector<Member>& known,
           std::to_string(p.number) + ", " + std::to_string(p.commanders.size()) + " commanders");
 }
 
+// The report of a run that a failure stopped: the one problem, also in krm.log.
+LeagueReport failedRun(const std::filesystem::path& dir, const std::string& program,
+                       const std::exception& e) {
+  LeagueReport r;
+  r.configured = true;
+  r.problems.push_back(std::string("league: ") + e.what());
+  VisitLog(dir).append(LogCaller{0, 0, program}, r.problems.back());
+  return r;
+}
+
 }  // namespace
 
 std::vector<CommanderLine> commandersOf(const GameState& state, const RobotRoster& roster) {
@@ -381,11 +391,7 @@ LeagueReport sendStandings(const std::filesystem::path& dir, const GameState& st
     queueWaiting(run);
     return run.report;
   } catch (const std::exception& e) {
-    LeagueReport r;
-    r.configured = true;
-    r.problems.push_back(std::string("league: ") + e.what());
-    VisitLog(dir).append(LogCaller{0, 0, program}, r.problems.back());
-    return r;
+    return failedRun(dir, program, e);
   }
 }
 
@@ -435,11 +441,7 @@ LeagueReport importInbound(const std::filesystem::path& dir, std::time_t now,
     queueWaiting(run);
     return run.report;
   } catch (const std::exception& e) {
-    LeagueReport r;
-    r.configured = true;
-    r.problems.push_back(std::string("league: ") + e.what());
-    VisitLog(dir).append(LogCaller{0, 0, program}, r.problems.back());
-    return r;
+    return failedRun(dir, program, e);
   }
 }
 
