@@ -33,8 +33,7 @@ void typeKeys(int fd, const std::string& keys) {
   }
 }
 
-RunResult runOnPipes(const std::vector<std::string>& argv, const std::filesystem::path& dir,
-                     bool answerPrompts, const std::vector<std::string>& orders) {
+PipedChild startOnPipes(const std::vector<std::string>& argv, const std::filesystem::path& dir) {
   if (argv.empty()) throw std::runtime_error("no program to run");
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -46,8 +45,6 @@ RunResult runOnPipes(const std::vector<std::string>& argv, const std::filesystem
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
-
-  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
@@ -63,12 +60,19 @@ RunResult runOnPipes(const std::vector<std::string>& argv, const std::filesystem
   }
   ::close(in[0]);
   ::close(out[1]);
+  return {pid, in[1], out[0]};
+}
+
+RunResult runOnPipes(const std::vector<std::string>& argv, const std::filesystem::path& dir,
+                     bool answerPrompts, const std::vector<std::string>& orders) {
+  const auto start = std::chrono::steady_clock::now();
+  const PipedChild child = startOnPipes(argv, dir);
 
   RunResult result;
   PromptAnswers answers(orders);
   char buffer[16384];
   for (;;) {
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    const ssize_t n = ::read(child.out, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     result.outputBytes += static_cast<size_t>(n);
@@ -76,17 +80,17 @@ RunResult runOnPipes(const std::vector<std::string>& argv, const std::filesystem
     if (answerPrompts) {
       const std::string keys = answers.answer(std::string_view(buffer, static_cast<size_t>(n)));
       result.keysTyped += keys.size();
-      typeKeys(in[1], keys);
+      typeKeys(child.in, keys);
     }
   }
   // The input stays open until the output ends, so that the door never sees a hang-up while
   // it still has something to say.
-  ::close(in[1]);
-  ::close(out[0]);
+  ::close(child.in);
+  ::close(child.out);
 
   int status = 0;
   rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0) {
+  while (::wait4(child.pid, &status, 0, &usage) < 0) {
     if (errno != EINTR) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
   }
   result.wallSeconds =

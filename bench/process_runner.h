@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/time.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -27,6 +28,17 @@ struct RunResult {
 double seconds(const timeval& t);
 // Writes all of the keys to fd; the child may be gone already, which only ends its visit.
 void typeKeys(int fd, const std::string& keys);
+
+// A child started on pipes: its process, the write end of its standard input and the read end
+// of its standard output (both close-on-exec, the caller's to close).
+struct PipedChild {
+  pid_t pid = -1;
+  int in = -1;
+  int out = -1;
+};
+// Starts argv[0] (searched on PATH when it has no slash) in dir with standard input and output
+// on pipes and SIGPIPE at its default. Throws std::runtime_error when it cannot start.
+PipedChild startOnPipes(const std::vector<std::string>& argv, const std::filesystem::path& dir);
 
 // Starts argv[0] (searched on PATH when it has no slash) in dir with standard input and output
 // on pipes, answers its prompts when answerPrompts is set (PromptAnswers, with the orders at its

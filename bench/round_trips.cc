@@ -32,6 +32,7 @@
 #include "base/clock.h"
 #include "base/whole_number.h"
 #include "bench/bench_game.h"
+#include "bench/process_runner.h"
 #include "state/settings.h"
 
 namespace {
@@ -50,30 +51,10 @@ class Visit {
   Visit(const std::string& krm, const std::filesystem::path& dir, int slot) {
     std::vector<std::string> argv = {krm};
     for (const std::string& a : krm::bench::visitArgs(slot)) argv.push_back(a);
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    const std::string dirText = dir.string();
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-      throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    }
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    if (pid_ == 0) {
-      ::signal(SIGPIPE, SIG_DFL);
-      if (::chdir(dirText.c_str()) != 0 || ::dup2(in[0], STDIN_FILENO) < 0 ||
-          ::dup2(out[1], STDOUT_FILENO) < 0) {
-        _exit(126);
-      }
-      ::execv(args[0], args.data());
-      _exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
+    const krm::bench::PipedChild child = krm::bench::startOnPipes(argv, dir);
+    pid_ = child.pid;
+    in_ = child.in;
+    out_ = child.out;
   }
   ~Visit() {
     if (in_ >= 0) ::close(in_);
