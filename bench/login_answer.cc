@@ -69,46 +69,30 @@ LoginAnswer measureLoginAnswer(const std::string& loginPath, const std::filesyst
                                const std::string& name) {
   std::filesystem::remove(dir / login::kFailuresFile);
   const std::vector<std::string> argv = {loginPath, "--dir", dir.string(), "--krm", "/bin/true"};
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  int in[2];
-  int out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  }
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (pid == 0) {
-    ::signal(SIGPIPE, SIG_DFL);
-    if (::dup2(in[0], STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0) _exit(126);
-    ::unsetenv("REMOTE_ADDR");
-    ::unsetenv("SOCAT_PEERADDR");
-    ::execv(args[0], args.data());
-    _exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
+  // The login counts failures by the caller's address: with none it counts them for the name.
+  ::unsetenv("REMOTE_ADDR");
+  ::unsetenv("SOCAT_PEERADDR");
+  const PipedChild child = startOnPipes(argv, dir);
   LoginAnswer answer;
   std::string output;
-  if (readUntil(out[0], output, "Commander name > ", 0)) {
-    typeKeys(in[1], name + "\r");
-    if (readUntil(out[0], output, "Password > ", 0)) {
+  if (readUntil(child.out, output, "Commander name > ", 0)) {
+    typeKeys(child.in, name + "\r");
+    if (readUntil(child.out, output, "Password > ", 0)) {
       const size_t from = output.size();
       const auto start = std::chrono::steady_clock::now();
-      typeKeys(in[1], "wrong-password\r");
-      answer.refused = readUntil(out[0], output, "Wrong name or password.", from);
+      typeKeys(child.in, "wrong-password\r");
+      answer.refused = readUntil(child.out, output, "Wrong name or password.", from);
       answer.answerSeconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
   }
-  ::kill(pid, SIGKILL);
+  ::kill(child.pid, SIGKILL);
   int status = 0;
   rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (::wait4(child.pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  ::close(in[1]);
-  ::close(out[0]);
+  ::close(child.in);
+  ::close(child.out);
   answer.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return answer;
 }
